@@ -161,11 +161,12 @@ void MainDlg::UISize(const RECT& client) {
 }
 
 void MainDlg::HideMain() {
-  // Without an icon in the tray a hidden window could not be found again.
-  if (TrayShown())
+  // Without an icon in a tray a hidden window could not be found again, and nothing would offer
+  // Exit: closing then ends the program as Exit does.
+  if (m_trayIcon && m_trayIcon->IsDocked())
     ShowWindow(SW_HIDE);
   else
-    Minimize();
+    Quit();
 }
 
 LRESULT MainDlg::OnMessage(int id, int code, LPARAM, LPARAM) {

@@ -1,8 +1,13 @@
 // MDialog: controls by class name, background, animation ticks, dragging.
 #include "zuvi/dialog.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 #include "zuvi/control_factory.h"
 #include "zuvi/internal.h"
@@ -143,9 +148,61 @@ LRESULT MDialog::OnWindowMessage(UINT message, WPARAM wParam, LPARAM) {
 void MDialog::StartSystemMove() {
   WindowWidget* w = Impl()->widget.data();
   if (!w || !w->isWindow() || !w->windowHandle()) return;
-  ++systemMoves_;
-  w->windowHandle()->startSystemMove();  // false where the platform refuses; nothing to undo
+  ArmSystemMove(w, [this, hwnd = GetSafeHwnd()] {
+    if (Manager::FromHandle(hwnd) == this) ++systemMoves_;
+  });
 }
+
+namespace {
+
+struct PendingMove {
+  QPointer<QWidget> window;
+  std::function<void()> started;
+};
+PendingMove g_pendingMove;
+QPoint g_leftPressedAt;
+constexpr int kMoveConfirmMs = 40;
+
+}  // namespace
+
+namespace zuvi_internal {
+
+bool ArmSystemMove(QWidget* window, std::function<void()> started) {
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
+  g_pendingMove = PendingMove{window, std::move(started)};
+  return true;
+}
+
+void FollowSystemMove(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return;
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  const QPoint at = mouse->globalPosition().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() == Qt::LeftButton) g_leftPressedAt = at;
+    return;
+  }
+  if (!g_pendingMove.window) return;
+  if (!(mouse->buttons() & Qt::LeftButton)) {
+    g_pendingMove = PendingMove{};
+    return;
+  }
+  if (type != QEvent::MouseMove || (at - g_leftPressedAt).manhattanLength() < QApplication::startDragDistance())
+    return;
+  // A window manager that holds the pointer for a moment after a press (to focus on click) can
+  // deliver a quick click's release behind the motion that followed it: the move begins only if
+  // the button is still down a moment later.
+  PendingMove move = std::exchange(g_pendingMove, PendingMove{});
+  QTimer::singleShot(kMoveConfirmMs, move.window.data(), [move] {
+    QWindow* handle = move.window ? move.window->windowHandle() : nullptr;
+    if (!handle || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    if (move.started) move.started();
+    handle->startSystemMove();  // false where the platform refuses; nothing to undo
+  });
+}
+
+}  // namespace zuvi_internal
 
 void MDialog::SetMTimer(int milliseconds) {
   mtimerMs_ = milliseconds;

@@ -56,10 +56,11 @@ class MDialog : public MWindow {
   bool PressDefaultButton(bool escape);
 
   int OnLButtonDown(UINT flags, POINT point) override;
-  // WM_NCLBUTTONDOWN with HTCAPTION starts a system move of a top-level window (ignored where the
-  // platform refuses it, as offscreen). Forwards nothing and returns 0.
+  // WM_NCLBUTTONDOWN with HTCAPTION, while the left button is held, lets a drag that follows move
+  // a top-level window through the window system (ignored where the platform refuses it, as
+  // offscreen); a click moves nothing. Forwards nothing and returns 0.
   LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // How many system moves were asked for (tests).
+  // How many system moves began (tests).
   int SystemMoveRequests() const { return systemMoves_; }
 
   // Library side: a control reports a notification (UI thread).

@@ -78,6 +78,16 @@ void BeforeModalLoop(MWindow& window, QEventLoop& loop, int* stalled);
 // window consumed the event. Called once per event, before Qt passes it on to parent widgets.
 bool RouteKeyEvent(QObject* receiver, QEvent* event);
 
+// A press on a window's free area or caption moves the window only once the pointer is dragged
+// with the left button held past the platform's drag distance: a click or a tap leaves it where it
+// is (handed to the window manager at once, a move begun after the release would follow the
+// pointer with no button held). Arms the move of top-level `window` while the left button is
+// down; `started` runs when the move begins. False when the button is not held.
+bool ArmSystemMove(QWidget* window, std::function<void()> started);
+// Sees every input event: remembers where the left button went down, begins an armed move on a
+// drag and drops it on a release.
+void FollowSystemMove(QEvent* event);
+
 // Windows virtual-key code of a Qt key (letters, digits, Enter, Escape, arrows, F keys).
 WPARAM VirtualKeyOf(int qtKey);
 
@@ -90,4 +100,6 @@ struct WindowImpl {
   mutable std::mutex propsLock;
   QEventLoop* loop = nullptr;  // innermost modal loop of this window
   QString iconFile;
+  bool creating = false;  // inside Create: a top-level window's show waits (see ApplyShow)
+  int deferredShow = 0;   // the show command waiting for the event loop, 0 for none
 };

@@ -54,6 +54,7 @@ class ZuviApplication : public QApplication {
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
     if (zuvi_internal::RouteKeyEvent(receiver, event)) return true;
+    zuvi_internal::FollowSystemMove(event);
     if (event->type() == QEvent::WindowActivate) {
       // Activated by the user or the window system, not only through BringToFront.
       if (auto* root = dynamic_cast<zuvi_internal::WindowWidget*>(receiver); root && root->Window())

@@ -36,12 +36,15 @@ int MenuWnd::TrackPopup(POINT screenPoint) {
     if (!known) chosen = 0;
   } else {
     QMenu menu;
-    if (backMode_ == 1)
-      menu.setStyleSheet(QString("QMenu { background: #2a2c30; color: #e6e6e6; min-width: %1px; }"
-                                 "QMenu::item { min-height: %2px; padding: 0 16px; }"
+    if (backMode_ == 1) {
+      menu.setStyleSheet(QString("QMenu { background: #2a2c30; color: #e6e6e6; }"
+                                 "QMenu::item { min-height: %1px; padding: 0 16px; }"
                                  "QMenu::item:selected { background: #3c8ce6; }")
-                             .arg(width_)
                              .arg(std::max(12, itemHeight_ - 8)));
+      // The widget's own minimum widens the items with it (a style sheet width widens the menu
+      // alone): a click anywhere on a row chooses it.
+      menu.setMinimumWidth(width_);
+    }
     for (const Item& item : items_) menu.addAction(ToQString(item.text))->setData(item.id);
     if (QAction* action = menu.exec(QPoint(screenPoint.x, screenPoint.y))) chosen = action->data().toInt();
   }

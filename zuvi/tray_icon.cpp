@@ -13,7 +13,7 @@ class QtTrayIcon : public TrayIcon {
  public:
   bool Add(const std::wstring& iconFile, const std::wstring& tip, HWND window, UINT id,
            UINT message) override {
-    if (icon_ || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    if (icon_) return false;
     QImage image = zuvi_internal::LoadSkinImage(iconFile);
     icon_ = std::make_unique<QSystemTrayIcon>();
     if (!image.isNull()) icon_->setIcon(QIcon(QPixmap::fromImage(image)));
@@ -25,6 +25,7 @@ class QtTrayIcon : public TrayIcon {
       if (reason == QSystemTrayIcon::Context) code = kTrayContext;
       if (code) PostMessage(window, message, id, code);
     });
+    // Shown even while no tray exists: Qt docks a shown icon whenever a tray appears.
     icon_->show();
     return true;
   }
@@ -35,6 +36,7 @@ class QtTrayIcon : public TrayIcon {
     return true;
   }
   bool IsShown() const override { return icon_ != nullptr; }
+  bool IsDocked() const override { return icon_ && QSystemTrayIcon::isSystemTrayAvailable(); }
 
  private:
   std::unique_ptr<QSystemTrayIcon> icon_;

@@ -18,13 +18,17 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   // Shows the icon (`iconFile`: a skin file or an absolute path) with the tooltip `tip`; its
-  // activations are posted to `window` as `callbackMessage`. False when there is no notification
-  // area or the icon is shown already. UI thread.
+  // activations are posted to `window` as `callbackMessage`. While no notification area exists
+  // the icon waits for one and docks as soon as one appears (again after it restarted). False
+  // when the icon could not be made or is shown already. UI thread.
   virtual bool Add(const std::wstring& iconFile, const std::wstring& tip, HWND window, UINT id,
                    UINT callbackMessage) = 0;
   // Hides the icon. False when it was not shown. UI thread.
   virtual bool Remove() = 0;
+  // Added and not removed (whether or not a notification area holds it now).
   virtual bool IsShown() const = 0;
+  // Shown in a notification area now: a window hidden to the tray can be found again there.
+  virtual bool IsDocked() const = 0;
 };
 
 // The Qt back end (QSystemTrayIcon).
@@ -37,6 +41,7 @@ class RecordingTrayIcon : public TrayIcon {
            UINT callbackMessage) override;
   bool Remove() override;
   bool IsShown() const override { return shown_; }
+  bool IsDocked() const override { return shown_ && trayPresent; }
   // Posts the activation `reason` (kTrayClick, ...) as the shown icon would; false when hidden.
   bool Activate(LPARAM reason) const;
 
@@ -44,6 +49,7 @@ class RecordingTrayIcon : public TrayIcon {
   std::wstring iconFile, tip;
   UINT id = 0, callbackMessage = 0;
   bool failAdd = false;
+  bool trayPresent = true;  // whether a notification area exists
 
  private:
   bool shown_ = false;

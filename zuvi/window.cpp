@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <utility>
 
 #include "zuvi/dialog.h"
 #include "zuvi/internal.h"
@@ -166,8 +167,10 @@ bool MWindow::Create(HWND parent, const wchar_t* name, std::uint32_t style, std:
   InitUI(client);
   widget->laidOut = widget->size();
   UISize(client);
+  impl_->creating = true;
   if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
   OnInitDialog();
+  impl_->creating = false;
   return true;
 }
 
@@ -221,6 +224,31 @@ bool MWindow::ShowWindow(int command) {
 void MWindow::ApplyShow(int command) {
   QWidget* w = impl_->widget.data();
   if (!w) return;
+  if (impl_->creating && w->isWindow() && command != SW_HIDE) {
+    // A top-level window is put on the screen once, as it will stay: a modal loop that follows in
+    // the same turn sets its modality first, anything else shows it as the event loop turns. A
+    // window shown here and then hidden and shown again for its modality (or its stay-on-top
+    // flag) reaches a window manager as map, unmap, map before it managed the first, and some
+    // window managers then never put it on the screen.
+    const bool posted = impl_->deferredShow != 0;
+    impl_->deferredShow = command;
+    if (!posted)
+      QMetaObject::invokeMethod(
+          w,
+          [this, hwnd = hwnd_] {
+            // Also while Create still runs (a modal loop of its start-up turns the event loop).
+            if (Manager::FromHandle(hwnd) == this && impl_->deferredShow) ShowNow(impl_->deferredShow);
+          },
+          Qt::QueuedConnection);
+    return;
+  }
+  ShowNow(command);
+}
+
+void MWindow::ShowNow(int command) {
+  QWidget* w = impl_->widget.data();
+  if (!w) return;
+  impl_->deferredShow = 0;  // a later command replaces one that waits
   switch (command) {
     case SW_HIDE:
       w->hide();

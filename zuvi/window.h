@@ -127,6 +127,7 @@ class MWindow : public MObject {
  private:
   void DestroyNow();
   void ApplyShow(int command);
+  void ShowNow(int command);
 
   std::unique_ptr<WindowImpl> impl_;
   HWND hwnd_ = nullptr;

@@ -148,7 +148,7 @@ class MainDlgTest : public ::testing::Test {
     SetTrayIconFactory([this] {
       auto icon = std::make_unique<RecordingTrayIcon>();
       tray = icon.get();
-      icon->failAdd = !trayAvailable;
+      icon->trayPresent = trayAvailable;
       return icon;
     });
     platform::device_events::SetSourceFactory([this]() -> std::unique_ptr<platform::device_events::Source> {

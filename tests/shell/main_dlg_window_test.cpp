@@ -98,16 +98,25 @@ TEST_F(MainWindowTest, HideRequestsGoToTheTrayAndTheTrayBringsTheWindowBack) {
   EXPECT_FALSE(Manager::QuitRequested());
 }
 
-TEST_F(MainWindowTest, WithoutATrayHidingMinimisesInstead) {
+TEST_F(MainWindowTest, WithoutATrayClosingEndsTheProgramAsExitDoes) {
   trayAvailable = false;
-  Open();
-  EXPECT_FALSE(main->TrayShown());
-  EXPECT_EQ(main->RemoveTrayIcon(), 1);
-  GoHome();
-  Driver::Click(*main, 34);
-  SendMessage(main->GetSafeHwnd(), WM_MAIN_HIDE, 0, 0);
-  SendMessage(main->GetSafeHwnd(), WM_CLOSE, 0, 0);
-  EXPECT_TRUE(main->IsWindowVisible()) << "a hidden window could not be found again";
+  for (int way = 0; way < 3; ++way) {
+    Open();
+    EXPECT_TRUE(tray->IsShown()) << "the icon waits for a tray";
+    GoHome();
+    if (way == 0) {
+      EXPECT_TRUE(Driver::Click(*main, 34));
+    } else {
+      SendMessage(main->GetSafeHwnd(), way == 1 ? WM_MAIN_HIDE : WM_CLOSE, 0, 0);
+    }
+    EXPECT_TRUE(Manager::QuitRequested()) << way;
+    EXPECT_EQ(Manager::QuitExitCode(), 0);
+    EXPECT_FALSE(tray->IsShown()) << way;
+    main->DestroyWindow();
+    main.reset();
+    windows.clear();
+    Manager::ResetQuit();
+  }
 }
 
 TEST_F(MainWindowTest, TheTrayMenuHasOneItemThatQuits) {

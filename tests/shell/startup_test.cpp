@@ -129,14 +129,12 @@ TEST_F(StartupTest, ASecondInstanceLeavesWithZeroBeforeTouchingAnything) {
   EXPECT_TRUE(settings.keys.empty());
 }
 
-TEST_F(StartupTest, TheMainWindowHidesOnCloseAndEndsWithTheTrayExit) {
+TEST_F(StartupTest, WithoutATrayTheCloseButtonEndsTheProgramAsTheTrayExitDoes) {
   services.runMainWindow = DefaultStartupServices(deviceManager).runMainWindow;
   driver.AnswerNextModal([](MDialog& main) {
     EXPECT_EQ(main.GetWindowText(), L"Varnel Keyboard");
-    EXPECT_TRUE(Driver::Click(main, 34));  // no tray here: minimised, still running
-    EXPECT_TRUE(main.IsInModalLoop());
-    EXPECT_FALSE(Manager::QuitRequested());
-    SendMessage(main.GetSafeHwnd(), WM_COMMAND, 0, IDM_TRAY_EXIT);
+    EXPECT_TRUE(Driver::Click(main, 34));  // no tray here: nothing could bring a hidden window back
+    EXPECT_TRUE(Manager::QuitRequested());
   });
   EXPECT_EQ(RunKelvane(services), 0);
 }

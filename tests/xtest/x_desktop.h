@@ -1,7 +1,7 @@
-// A person at a private X server: XTest moves the pointer, clicks and types; the window list,
-// window titles and the screen's pixels are read back from the server. The desktop also owns the
-// system tray selection, so the program under test docks its tray icon here as in a desktop
-// session. Every wait is bounded.
+// A person at a private X server with a desktop session: a window manager and a notification
+// area run as their own programs (SessionProgram); XTest moves the pointer, clicks (paced like a
+// hand, or as a touchpad's instant tap) and types; the window list, window titles and the
+// screen's pixels are read back from the server. Every wait is bounded.
 #pragma once
 
 // Qt first: the X11 headers define macros (Status, CursorShape) that Qt's headers use as names.
@@ -12,8 +12,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace xtest {
 
@@ -34,6 +41,46 @@ struct TopLevel {
   bool overrideRedirect = false;
 };
 
+// A program of the desktop session (window manager, tray) on `display`, ended with the scope.
+class SessionProgram {
+ public:
+  SessionProgram(const std::string& display, std::vector<std::string> args) {
+    std::vector<std::string> lines;
+    for (char** entry = environ; *entry; ++entry)
+      if (std::strncmp(*entry, "DISPLAY=", 8) != 0) lines.emplace_back(*entry);
+    lines.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& line : lines) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~SessionProgram() { Stop(); }
+  SessionProgram(const SessionProgram&) = delete;
+  SessionProgram& operator=(const SessionProgram&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, WNOHANG);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 class Desktop {
  public:
   explicit Desktop(const std::string& display) {
@@ -45,7 +92,6 @@ class Desktop {
     int event, error, major, minor;
     xtest_ = XTestQueryExtension(x_, &event, &error, &major, &minor);
     root_ = DefaultRootWindow(x_);
-    XSelectInput(x_, root_, SubstructureNotifyMask);
   }
   ~Desktop() {
     if (x_) XCloseDisplay(x_);
@@ -57,59 +103,67 @@ class Desktop {
   int ScreenWidth() const { return DisplayWidth(x_, DefaultScreen(x_)); }
   int ScreenHeight() const { return DisplayHeight(x_, DefaultScreen(x_)); }
 
-  // Becomes the notification area: a strip at the screen's top right that takes the icons of
-  // programs asking to dock (XEmbed tray protocol, the part a docked icon needs).
-  bool OwnSystemTray() {
-    tray_ = XCreateSimpleWindow(x_, root_, ScreenWidth() - kTrayWidth, 0, kTrayWidth, kTrayHeight, 0, 0,
-                                0x303030);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(x_, tray_, CWOverrideRedirect, &attributes);
-    XStoreName(x_, tray_, "xtest tray");
-    XMapRaised(x_, tray_);
-    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x_));
-    const Atom trayAtom = XInternAtom(x_, selection.c_str(), False);
-    XSetSelectionOwner(x_, trayAtom, tray_, CurrentTime);
-    if (XGetSelectionOwner(x_, trayAtom) != tray_) return false;
-    XClientMessageEvent manager{};
-    manager.type = ClientMessage;
-    manager.window = root_;
-    manager.message_type = XInternAtom(x_, "MANAGER", False);
-    manager.format = 32;
-    manager.data.l[0] = CurrentTime;
-    manager.data.l[1] = static_cast<long>(trayAtom);
-    manager.data.l[2] = static_cast<long>(tray_);
-    XSendEvent(x_, root_, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&manager));
-    XFlush(x_);
-    return true;
+  // Starts the window manager (openbox) and waits until it manages the screen.
+  std::unique_ptr<SessionProgram> StartWindowManager(const std::string& display) {
+    auto wm = std::make_unique<SessionProgram>(display, std::vector<std::string>{"openbox", "--sm-disable"});
+    const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    if (!wm->Started() || !WaitUntil([&] { return HasProperty(root_, check); }, 20000)) return nullptr;
+    return wm;
   }
-  // The docked icon's middle on the screen, once a program docked one.
-  std::optional<std::pair<int, int>> TrayIconCentre() {
-    Pump();
-    if (!icon_) return std::nullopt;
-    return std::make_pair(ScreenWidth() - kTrayWidth + kIconX + kIconSize / 2, kIconSize / 2 + kIconY);
+  // Starts a notification area (trayer, a strip at the screen's top right) and waits until it
+  // owns the tray selection.
+  std::unique_ptr<SessionProgram> StartTray(const std::string& display) {
+    auto tray = std::make_unique<SessionProgram>(
+        display, std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                          "pixel", "--width", "100", "--heighttype", "pixel", "--height",
+                                          "32"});
+    if (!tray->Started() || !WaitUntil([&] { return TrayOwner() != None; }, 20000)) return nullptr;
+    return tray;
+  }
+  Window TrayOwner() {
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x_));
+    return XGetSelectionOwner(x_, XInternAtom(x_, selection.c_str(), False));
+  }
+  // The middle of the docked icon of the program whose windows are titled `title`, once a tray
+  // holds it (an icon's window is viewable only while docked).
+  std::optional<std::pair<int, int>> TrayIconCentre(const std::string& title = "kelvane") {
+    if (TrayOwner() == None) return std::nullopt;
+    std::optional<std::pair<int, int>> centre;
+    Walk(root_, [&](Window window, const XWindowAttributes& a) {
+      if (a.map_state != IsViewable || a.width < 8 || a.height < 8 || a.width > 64 || a.height > 64 ||
+          Title(window) != title)
+        return;
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(x_, window, root_, 0, 0, &x, &y, &child);
+      centre = std::make_pair(x + a.width / 2, y + a.height / 2);
+    });
+    return centre;
   }
 
-  // Every direct child of the root window (no window manager reparents them), bottom first.
+  // Every top-level window, bottom first: a window manager's frame stands for the program's
+  // window inside it (its title, its place on the screen).
   std::vector<TopLevel> TopLevels() {
-    Pump();
+    XSync(x_, False);
     std::vector<TopLevel> found;
     Window rootReturn, parent;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x_, root_, &rootReturn, &parent, &children, &count)) return found;
     for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (children[i] == tray_ || !XGetWindowAttributes(x_, children[i], &attributes)) continue;
+      XWindowAttributes frame, attributes;
+      if (!XGetWindowAttributes(x_, children[i], &frame)) continue;
+      const Window client = ClientOf(children[i]);
+      if (!XGetWindowAttributes(x_, client, &attributes)) continue;
       TopLevel window;
-      window.id = children[i];
-      window.title = Title(children[i]);
-      window.x = attributes.x;
-      window.y = attributes.y;
+      window.id = client;
+      window.title = Title(client);
+      Window child;
+      XTranslateCoordinates(x_, client, root_, 0, 0, &window.x, &window.y, &child);
       window.width = attributes.width;
       window.height = attributes.height;
       window.viewable = attributes.map_state == IsViewable;
-      window.overrideRedirect = attributes.override_redirect;
+      window.overrideRedirect = frame.override_redirect;
       found.push_back(window);
     }
     if (children) XFree(children);
@@ -167,8 +221,18 @@ class Desktop {
     XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
     XSync(x_, False);
   }
+  // From now on single clicks are instant taps (press and release at once, as a touchpad sends
+  // them), or clicks paced like a hand's.
+  void SetTaps(bool taps) { taps_ = taps; }
   // Button 1 left, 3 right; `clicks` 2 makes a double click.
   void Click(int x, int y, unsigned button = 1, int clicks = 1) {
+    if (taps_ && clicks == 1) {
+      MoveTo(x, y);
+      XTestFakeButtonEvent(x_, button, True, CurrentTime);
+      XTestFakeButtonEvent(x_, button, False, CurrentTime);
+      XSync(x_, False);
+      return;
+    }
     // The pointer arrives as a hand moves it: a step beside the target first.
     MoveTo(x - 3, y - 2);
     Pause(50);
@@ -243,7 +307,42 @@ class Desktop {
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
  private:
-  static constexpr int kTrayWidth = 80, kTrayHeight = 32, kIconSize = 24, kIconX = 4, kIconY = 4;
+  bool HasProperty(Window window, Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(x_, window, property, 0, 1, False, AnyPropertyType, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     type != None;
+    if (data) XFree(data);
+    return has;
+  }
+  // The program's window of a top-level window: the window itself, or the one inside a window
+  // manager's frame that carries WM_STATE.
+  Window ClientOf(Window top) {
+    const Atom state = XInternAtom(x_, "WM_STATE", False);
+    if (HasProperty(top, state)) return top;
+    Window client = None;
+    Walk(top, [&](Window window, const XWindowAttributes&) {
+      if (client == None && HasProperty(window, state)) client = window;
+    });
+    return client == None ? top : client;
+  }
+  // Visits every window below `top` (not `top` itself), parents first.
+  void Walk(Window top, const std::function<void(Window, const XWindowAttributes&)>& visit) {
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, top, &rootReturn, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(x_, children[i], &attributes)) continue;
+      visit(children[i], attributes);
+      Walk(children[i], visit);
+    }
+    if (children) XFree(children);
+  }
 
   std::string Title(Window window) {
     Atom type;
@@ -268,28 +367,10 @@ class Desktop {
     return title;
   }
 
-  // Handles the dock requests sent to the tray.
-  void Pump() {
-    XSync(x_, False);
-    const Atom opcode = XInternAtom(x_, "_NET_SYSTEM_TRAY_OPCODE", False);
-    while (XPending(x_)) {
-      XEvent event;
-      XNextEvent(x_, &event);
-      if (event.type != ClientMessage || event.xclient.message_type != opcode || event.xclient.data.l[1] != 0)
-        continue;
-      icon_ = static_cast<Window>(event.xclient.data.l[2]);
-      XReparentWindow(x_, icon_, tray_, kIconX, kIconY);
-      XResizeWindow(x_, icon_, kIconSize, kIconSize);
-      XMapRaised(x_, icon_);
-      XSync(x_, False);
-    }
-  }
-
   Display* x_ = nullptr;
   bool xtest_ = false;
   Window root_ = 0;
-  Window tray_ = 0;
-  Window icon_ = 0;
+  bool taps_ = false;
 };
 
 }  // namespace xtest

@@ -1,6 +1,7 @@
-// The built programs under a private Xvfb, driven from outside as a person would: XTest clicks and
-// keys at the controls' known places, results read back from the X server (window list, titles,
-// the screen's pixels). Set KELVANE_XTEST_SHOTS to a folder to keep a picture of each step.
+// The built programs on a private Xvfb with a window manager (openbox) and a notification area
+// (trayer), driven from outside as a person would: XTest clicks, taps and keys at the controls'
+// known places, results read back from the X server (window list, titles, the screen's pixels).
+// Set KELVANE_XTEST_SHOTS to a folder to keep a picture of each step.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,10 +33,9 @@ QImage GrabIn(Desktop& desktop, const TopLevel& window, int left, int top, int r
   return desktop.Grab(window.x + left, window.y + top, right - left, bottom - top);
 }
 
-// Opens a popup menu with `open` and picks its item `item` of `items`: a click on it, or with
-// `byKeys` the arrow keys and Return. False when no menu appeared.
-bool ChooseFromMenu(Desktop& desktop, const std::function<void()>& open, int item, int items,
-                    bool byKeys = false) {
+// Opens a popup menu with `open` and clicks its item `item` of `items`. False when no menu
+// appeared.
+bool ChooseFromMenu(Desktop& desktop, const std::function<void()>& open, int item, int items) {
   std::set<Window> before;
   for (const TopLevel& window : desktop.TopLevels())
     if (window.viewable) before.insert(window.id);
@@ -47,16 +47,14 @@ bool ChooseFromMenu(Desktop& desktop, const std::function<void()>& open, int ite
               if (window.viewable && !before.count(window.id) && window.height > 10) menu = window;
             return menu.has_value();
           },
-          20000))
+          20000)) {
+    desktop.Shot("no-menu");
     return false;
-  desktop.Shot("menu");
-  if (byKeys) {
-    for (int i = 0; i <= item; ++i) desktop.Key(XK_Down);
-    desktop.Key(XK_Return);
-  } else {
-    const int row = menu->height / items;
-    desktop.Click(menu->x + menu->width / 2, menu->y + row * item + row / 2);
   }
+  desktop.Shot("menu");
+  // Where a person aims: the row's middle, to the right of its text.
+  const int row = menu->height / items;
+  desktop.Click(menu->x + menu->width * 2 / 3, menu->y + row * item + row / 2);
   return true;
 }
 
@@ -73,12 +71,51 @@ class DesktopTest : public ::testing::Test {
     ASSERT_TRUE(xvfb.Running()) << xvfb.Error();
     desktop = std::make_unique<Desktop>(xvfb.Display());
     ASSERT_TRUE(desktop->Ready()) << "no XTest on " << xvfb.Display();
-    ASSERT_TRUE(desktop->OwnSystemTray());
+    windowManager = desktop->StartWindowManager(xvfb.Display());
+    ASSERT_TRUE(windowManager) << "openbox did not start";
+  }
+  void StartTray() {
+    tray = desktop->StartTray(xvfb.Display());
+    ASSERT_TRUE(tray) << "trayer did not start";
   }
   // Whether the window shows more than a blank face (a window is mapped before it is painted: it
   // has a moment to draw itself).
   bool ShowsSomething(const TopLevel& window) {
     return desktop->WaitUntil([&] { return Colours(desktop->Grab(window)) > 4; }, 10000);
+  }
+  std::optional<std::pair<int, int>> WaitForTrayIcon() {
+    std::optional<std::pair<int, int>> icon;
+    desktop->WaitUntil([&] { return (icon = desktop->TrayIconCentre()).has_value(); }, 20000);
+    return icon;
+  }
+  // A modal window with `title` came up, on top of every other window, and shows itself.
+  void ExpectOnTop(const std::string& title, const std::string& what) {
+    std::optional<TopLevel> window = desktop->WaitShown(title);
+    ASSERT_TRUE(window) << what << " did not appear";
+    std::optional<TopLevel> top;
+    for (const TopLevel& w : desktop->TopLevels())
+      if (w.viewable && !w.overrideRedirect && w.width > 100) top = w;
+    ASSERT_TRUE(top && top->id == window->id) << what << " is not on top";
+    EXPECT_TRUE(ShowsSomething(*window)) << what << " shows nothing";
+  }
+  // A tap on the free area at `x`, `y` of `window` leaves the window where it was, also once the
+  // pointer goes on moving without a button held.
+  void ExpectTapMovesNothing(const std::string& title, int x, int y) {
+    std::optional<TopLevel> before = desktop->Find(title);
+    ASSERT_TRUE(before);
+    desktop->SetTaps(true);
+    desktop->ClickIn(*before, x, y);
+    desktop->SetTaps(false);
+    Desktop::Pause(100);  // the finger lifts, then the hand moves on
+    for (int step = 1; step <= 5; ++step) {
+      desktop->MoveTo(before->x + x + 40 * step, before->y + y + 30 * step);
+      Desktop::Pause(60);
+    }
+    Desktop::Pause(300);
+    std::optional<TopLevel> after = desktop->Find(title);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(std::make_pair(after->x, after->y), std::make_pair(before->x, before->y))
+        << "a tap moved the window";
   }
   void Step(const std::string& name) {
     std::printf("[xtest] %s\n", name.c_str());
@@ -88,83 +125,116 @@ class DesktopTest : public ::testing::Test {
 
   testing_support::XvfbServer xvfb{"1280x800x24"};
   std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<xtest::SessionProgram> windowManager;
+  std::unique_ptr<xtest::SessionProgram> tray;
 };
 
-}  // namespace
-
-TEST_F(DesktopTest, KelvaneChecksForUpdatesHidesToTheTrayAndExits) {
-  testing_support::HttpServer server;
-  testing_support::HttpServer::Reply newer;
-  newer.body = "1.0.0.1";
-  server.Set("/version.txt", newer);
-  xtest::Program program(KELVANE_PROGRAM);
+void WriteDeviceConfig(xtest::Program& program, const std::string& updateUrl) {
   program.Write("device.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <device.config><Singledevice.info>
 <device name="Varnel V108 RGB" type="1" vid="7C3A" pid="B108" product_name="" identify="3180245320" image="v108_on.png" image_none="v108_off.png"/>
 </Singledevice.info><main.button><website show="0" data=""/><store show="0" data=""/></main.button>
-<upgrade.url><software url=")" + server.Url("/") +
+<upgrade.url><software url=")" + updateUrl +
                                   R"("/></upgrade.url></device.config>)");
+}
+
+}  // namespace
+
+TEST_F(DesktopTest, KelvaneAnswersEveryUpdatePromptHidesToTheTrayAndExitsFromItsMenu) {
+  StartTray();
+  testing_support::HttpServer server;
+  testing_support::HttpServer::Reply newer, same;
+  newer.body = "1.0.0.1";
+  same.body = "1.0.0.0";
+  xtest::Program program(KELVANE_PROGRAM);
+  WriteDeviceConfig(program, server.Url("/"));
   ASSERT_TRUE(program.Start(xvfb.Display()));
 
   std::optional<TopLevel> main = desktop->WaitShown(kMainTitle, 60000);
   ASSERT_TRUE(main) << "the main window did not appear";
   ASSERT_EQ(main->width, 1200);
   Step("main");
-  // The program is up once its tray icon docked too (the window's start-up made it).
-  std::optional<std::pair<int, int>> icon;
-  ASSERT_TRUE(desktop->WaitUntil([&] { return (icon = desktop->TrayIconCentre()).has_value(); }, 20000))
-      << "no tray icon docked";
+  ASSERT_TRUE(WaitForTrayIcon()) << "no tray icon docked";
   desktop->WaitSettled(*main);
+  ExpectTapMovesNothing(kMainTitle, 600, 120);
 
-  // Settings button, then "Check for updates": the server has a newer version.
+  // Settings, then "Check for updates" again and again: the update dialog while the server has a
+  // newer version, the prompt once it has ours; each answered by a click or a tap.
   desktop->ClickIn(*main, 1200 - 115, 30);
   std::optional<TopLevel> settings = desktop->WaitShown("MainSysSetDlg");
   ASSERT_TRUE(settings) << "the settings dialog did not open";
   Step("settings");
-  desktop->ClickIn(*settings, 250, 163);
-  std::optional<TopLevel> update = desktop->WaitShown("CustomKeyDlg");
-  ASSERT_TRUE(update) << "the update dialog did not open";
-  Step("update-dialog");
-  EXPECT_TRUE(ShowsSomething(*update)) << "the update dialog shows nothing";
-  desktop->ClickIn(*update, 250 + 85, 178);  // its cancel button
-  ASSERT_TRUE(desktop->WaitGone("CustomKeyDlg")) << "a click on the update dialog's button did not close it";
-
-  // Again, now that the server has our own version: the prompt, answered with Return.
-  testing_support::HttpServer::Reply same;
-  same.body = "1.0.0.0";
-  server.Set("/version.txt", same);
-  desktop->ClickIn(*settings, 250, 163);
-  std::optional<TopLevel> prompt = desktop->WaitShown("MessageBox");
-  ASSERT_TRUE(prompt) << "the no-update prompt did not appear";
-  Step("prompt");
-  EXPECT_TRUE(ShowsSomething(*prompt)) << "the prompt shows nothing";
-  desktop->Key(XK_Return);
-  ASSERT_TRUE(desktop->WaitGone("MessageBox")) << "Return did not answer the prompt";
-  EXPECT_EQ(server.Requests().size(), 2u);
+  ExpectTapMovesNothing("MainSysSetDlg", 250, 110);
+  constexpr int kOpenings = 10;
+  for (int opening = 0; opening < kOpenings; ++opening) {
+    const bool update = opening % 2 == 0;
+    server.Set("/version.txt", update ? newer : same);
+    desktop->SetTaps(opening % 4 >= 2);
+    desktop->ClickIn(*settings, 250, 163);
+    const std::string title = update ? "CustomKeyDlg" : "MessageBox";
+    ExpectOnTop(title, (update ? "the update dialog, opening " : "the newest-version prompt, opening ") +
+                           std::to_string(opening));
+    std::optional<TopLevel> answer = desktop->Find(title);
+    ASSERT_TRUE(answer);
+    if (opening < 2) Step(title);
+    if (update)
+      desktop->ClickIn(*answer, 250 + 85, 178);  // its cancel button
+    else
+      desktop->ClickIn(*answer, 190, 171);  // OK
+    ASSERT_TRUE(desktop->WaitGone(title)) << "a click did not answer " << title << ", opening " << opening;
+  }
+  desktop->SetTaps(false);
+  EXPECT_EQ(server.Requests().size(), static_cast<size_t>(kOpenings));
 
   // The settings dialog's close button.
   desktop->ClickIn(*settings, 500 - 30, 30);
   ASSERT_TRUE(desktop->WaitGone("MainSysSetDlg")) << "the settings dialog did not close";
-  Step("settings-closed");
 
-  // The main window's close button puts it into the tray; a click on the icon brings it back.
+  // The close button puts the window into the tray; a click on the icon brings it back; Exit in
+  // the icon's menu, chosen with a click, ends the program.
   desktop->ClickIn(*main, 1200 - 35, 30);
   ASSERT_TRUE(desktop->WaitGone(kMainTitle)) << "the close button did not hide the main window";
   Step("in-tray");
+  std::optional<std::pair<int, int>> icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon);
   desktop->Click(icon->first, icon->second);
   ASSERT_TRUE(desktop->WaitShown(kMainTitle)) << "a click on the tray icon did not bring the window back";
-
-  // The tray icon's menu: Exit ends the program. (A click on the item closes this menu without
-  // choosing it under this test's tray; the keys reach it.)
   ASSERT_TRUE(ChooseFromMenu(
-      *desktop, [&] { desktop->Click(icon->first, icon->second, 3); }, 0, 1, true))
+      *desktop, [&] { desktop->Click(icon->first, icon->second, 3); }, 0, 1))
       << "the tray icon's menu did not open";
   const std::optional<int> status = program.WaitForExit(30000);
-  ASSERT_TRUE(status) << "the program did not end on Exit and was killed";
+  ASSERT_TRUE(status) << "a click on Exit did not end the program; it was killed";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+TEST_F(DesktopTest, TheIconDocksInATrayThatComesLaterAndWithoutATrayCloseEndsTheProgram) {
+  xtest::Program program(KELVANE_PROGRAM);
+  WriteDeviceConfig(program, "http://127.0.0.1:9/");
+  ASSERT_TRUE(program.Start(xvfb.Display()));
+  std::optional<TopLevel> main = desktop->WaitShown(kMainTitle, 60000);
+  ASSERT_TRUE(main) << "the main window did not appear";
+
+  // A tray that starts after the program (as a panel after a login start), and again after it
+  // restarted, holds the icon.
+  for (int start = 0; start < 2; ++start) {
+    StartTray();
+    ASSERT_TRUE(WaitForTrayIcon()) << "no icon docked in a tray started later, start " << start;
+    Step("docked-" + std::to_string(start));
+    tray->Stop();
+    ASSERT_TRUE(desktop->WaitUntil([&] { return desktop->TrayOwner() == None; }, 10000));
+  }
+
+  // With no tray the close button ends the program as Exit does.
+  main = desktop->Find(kMainTitle);
+  ASSERT_TRUE(main);
+  desktop->ClickIn(*main, 1200 - 35, 30);
+  const std::optional<int> status = program.WaitForExit(30000);
+  ASSERT_TRUE(status) << "without a tray the close button did not end the program; it was killed";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }
 
 TEST_F(DesktopTest, EveryKeyboardWindowDialogAnswersRealClicksAndKeys) {
+  StartTray();
   xtest::Program program(KELVANE_SIM_PROGRAM);
   ASSERT_TRUE(program.Start(xvfb.Display()));
   std::optional<TopLevel> main = desktop->WaitShown(kMainTitle, 60000);
@@ -195,15 +265,20 @@ TEST_F(DesktopTest, EveryKeyboardWindowDialogAnswersRealClicksAndKeys) {
     previous = page;
   }
 
-  // Settings page: a prompt answered with a click on NO.
+  // Settings page: its reset prompt comes up each time, on top, and a click on NO answers it.
   desktop->ClickIn(*main, 31, 660);
   desktop->WaitSettled(*main);
-  desktop->ClickIn(*main, 180, 405);
-  std::optional<TopLevel> prompt = desktop->WaitShown("MessageBox");
-  ASSERT_TRUE(prompt) << "the reset prompt did not appear";
-  Step("settings-prompt");
-  desktop->ClickIn(*prompt, 260, 171);
-  ASSERT_TRUE(desktop->WaitGone("MessageBox")) << "a click on NO did not answer the prompt";
+  for (int opening = 0; opening < 10; ++opening) {
+    desktop->SetTaps(opening % 2 == 1);
+    desktop->ClickIn(*main, 180, 405);
+    ExpectOnTop("MessageBox", "the reset prompt, opening " + std::to_string(opening));
+    std::optional<TopLevel> prompt = desktop->Find("MessageBox");
+    ASSERT_TRUE(prompt);
+    if (opening == 0) Step("settings-prompt");
+    desktop->ClickIn(*prompt, 260, 171);
+    ASSERT_TRUE(desktop->WaitGone("MessageBox")) << "a click on NO did not answer the prompt";
+  }
+  desktop->SetTaps(false);
 
   // Screen page: a double click on a frame opens its delay dialog, which closes on its button.
   desktop->ClickIn(*main, 31, 140 + 60 * 3);
@@ -243,8 +318,32 @@ TEST_F(DesktopTest, EveryKeyboardWindowDialogAnswersRealClicksAndKeys) {
 
   desktop->ClickIn(*main, 31, 140);  // back to the key assignment
 
-  // Key assignment: a key's menu opens the custom key dialog; a key pressed is captured and applied.
+  // Key assignment. A tap on the keyboard window's free area moves nothing.
   desktop->WaitSettled(*main);
+  ExpectTapMovesNothing(kMainTitle, 1061, 401);
+
+  // A key's menu opens the custom key dialog, each time on top; a click on its close button
+  // closes it. The key map goes to the keyboard after each, and the window takes no clicks while
+  // it does (its key picture is dimmed): a person waits for the picture to brighten again.
+  const QImage escKeyIdle = GrabIn(*desktop, *main, 326, 150, 352, 168);
+  for (int opening = 0; opening < 20; ++opening) {
+    desktop->SetTaps(opening % 2 == 1);
+    ASSERT_TRUE(ChooseFromMenu(
+        *desktop, [&] { desktop->ClickIn(*main, 745, 265, 3); }, 2, 3))
+        << "no key menu, opening " << opening;
+    ExpectOnTop("CustomKeyDlg", "the custom key dialog, opening " + std::to_string(opening));
+    std::optional<TopLevel> dialog = desktop->Find("CustomKeyDlg");
+    ASSERT_TRUE(dialog);
+    desktop->ClickIn(*dialog, 720 - 30, 25);  // its close button
+    ASSERT_TRUE(desktop->WaitGone("CustomKeyDlg")) << "a click did not close the custom key dialog";
+    auto escKey = [&] { return GrabIn(*desktop, *main, 326, 150, 352, 168); };
+    desktop->WaitUntil([&] { return escKey() != escKeyIdle; }, 3000);  // the transfer starts
+    ASSERT_TRUE(desktop->WaitUntil([&] { return escKey() == escKeyIdle; }, 20000))
+        << "the key picture stayed dimmed after the key map went out";
+  }
+  desktop->SetTaps(false);
+
+  // A key pressed in the dialog is captured and applied.
   ASSERT_TRUE(OpenCustomKeyDialog(*desktop, *main)) << "no custom key dialog from a key's menu";
   std::optional<TopLevel> custom = desktop->Find("CustomKeyDlg");
   Step("custom-key");
@@ -259,10 +358,10 @@ TEST_F(DesktopTest, EveryKeyboardWindowDialogAnswersRealClicksAndKeys) {
   ASSERT_TRUE(desktop->WaitGone("CustomKeyDlg")) << "the custom key dialog did not apply and close";
 
   // Exit from the tray.
-  std::optional<std::pair<int, int>> icon;
-  ASSERT_TRUE(desktop->WaitUntil([&] { return (icon = desktop->TrayIconCentre()).has_value(); }, 20000));
+  std::optional<std::pair<int, int>> icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon);
   ASSERT_TRUE(ChooseFromMenu(
-      *desktop, [&] { desktop->Click(icon->first, icon->second, 3); }, 0, 1, true));
+      *desktop, [&] { desktop->Click(icon->first, icon->second, 3); }, 0, 1));
   const std::optional<int> status = program.WaitForExit(30000);
   ASSERT_TRUE(status) << "the program did not end on Exit and was killed";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;

@@ -13,6 +13,7 @@
 #include "zuvi/key_func_control.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/lcd_view_list.h"
+#include "zuvi/manager.h"
 #include "zuvi/list_box.h"
 #include "zuvi/tab.h"
 #include "zuvi/testing/driver.h"
@@ -146,19 +147,33 @@ TEST(FrameSupportTest, SetWindowPosShowsWithItsFlagAndKeepsPlaceAndSize) {
   EXPECT_EQ(window.GetWindowRect(), before);
 }
 
-TEST(FrameSupportTest, ACaptionPressAsksForASystemMoveOfTopLevelWindowsOnly) {
+TEST(FrameSupportTest, ADragMovesATopLevelWindowAndAClickOrATapMovesNothing) {
   Driver driver;
-  struct Plain : MDialog {};
+  // A window that, like the keyboard window, asks for the move by its caption message.
+  struct Plain : MDialog {
+    int OnLButtonDown(UINT, POINT) override {
+      PostMessage(GetSafeHwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      return 0;
+    }
+  };
   Plain top;
   ASSERT_TRUE(top.Create(nullptr, L"Top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}));
-  Plain child;
-  ASSERT_TRUE(child.Create(top.GetSafeHwnd(), L"Child", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}));
-  EXPECT_EQ(top.OnWindowMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(300, 400)), 0);
+  EXPECT_TRUE(Driver::ClickWindow(top, POINT{200, 150}));
+  Driver::RunFor(20);
+  EXPECT_EQ(top.SystemMoveRequests(), 0) << "a tap: the caption message comes after the release";
+  ASSERT_TRUE(Driver::DragWindow(top, POINT{200, 150}, POINT{201, 151}));
+  EXPECT_EQ(top.SystemMoveRequests(), 0) << "within the drag distance";
+  ASSERT_TRUE(Driver::DragWindow(top, POINT{200, 150}, POINT{260, 170}));
   EXPECT_EQ(top.SystemMoveRequests(), 1);
   EXPECT_EQ(top.OnWindowMessage(WM_NCLBUTTONDOWN, 1, 0), 0) << "not the caption";
-  EXPECT_EQ(top.OnWindowMessage(WM_LBUTTONDOWN, HTCAPTION, 0), 0);
-  EXPECT_EQ(top.SystemMoveRequests(), 1);
-  child.OnWindowMessage(WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  ASSERT_TRUE(Driver::DragWindow(top, POINT{200, 150}, POINT{260, 170}));
+  EXPECT_EQ(top.SystemMoveRequests(), 2);
+
+  struct Dragged : MDialog {};
+  Dragged child;
+  ASSERT_TRUE(child.Create(top.GetSafeHwnd(), L"Child", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}));
+  child.EnableWndDrag(1);
+  ASSERT_TRUE(Driver::DragWindow(child, POINT{50, 50}, POINT{90, 90}));
   EXPECT_EQ(child.SystemMoveRequests(), 0) << "a child window is moved with its parent";
 }
 

@@ -23,13 +23,16 @@ class TrayWindow : public MDialog {
 
 }  // namespace
 
-TEST(TrayIcon, WithoutANotificationAreaTheQtIconReportsFailure) {
+TEST(TrayIcon, WithoutANotificationAreaTheQtIconWaitsForOneUndocked) {
   Driver driver;
   TrayWindow window;
   ASSERT_TRUE(window.Create(nullptr, L"tray", WS_POPUP, RECT{0, 0, 100, 100}));
   auto icon = MakeQtTrayIcon();
-  EXPECT_FALSE(icon->Add(L"Kelvane.ico", L"Varnel Keyboard", window.GetSafeHwnd(), 109, 1090))
-      << "offscreen has no tray";
+  EXPECT_TRUE(icon->Add(L"Kelvane.ico", L"Varnel Keyboard", window.GetSafeHwnd(), 109, 1090));
+  EXPECT_TRUE(icon->IsShown());
+  EXPECT_FALSE(icon->IsDocked()) << "offscreen has no tray";
+  EXPECT_FALSE(icon->Add(L"Kelvane.ico", L"Varnel Keyboard", window.GetSafeHwnd(), 109, 1090));
+  EXPECT_TRUE(icon->Remove());
   EXPECT_FALSE(icon->IsShown());
   EXPECT_FALSE(icon->Remove());
 }

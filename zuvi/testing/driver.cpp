@@ -354,6 +354,21 @@ bool Driver::ClickWindow(MWindow& window, POINT point) {
   return true;
 }
 
+bool Driver::DragWindow(MWindow& window, POINT from, POINT to) {
+  QWidget* root = RootOf(window);
+  if (!root) return Refuse(WindowName(window), "it does not exist");
+  Aim aim;
+  if (!AimAt(window, root, from, true, "the free area of " + WindowName(window), &aim)) return false;
+  QTest::mousePress(aim.window, Qt::LeftButton, Qt::NoModifier, aim.at);
+  // A hand moves slower than the event loop: what the press posted arrives while it is held.
+  QCoreApplication::sendPostedEvents();
+  const QPoint end = root->mapTo(root->window(), QPoint(to.x, to.y));
+  QTest::mouseMove(aim.window, end);
+  RunFor(150);  // the button stays down while the hand moves on
+  QTest::mouseRelease(aim.window, Qt::LeftButton, Qt::NoModifier, end);
+  return true;
+}
+
 bool Driver::PressKey(MWindow& window, int virtualKey) {
   return KeyDown(window, virtualKey) && KeyUp(window, virtualKey);
 }

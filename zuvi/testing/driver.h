@@ -56,6 +56,9 @@ class Driver {
   static bool Focus(MDialog& window, int id);
   // A left click on a free part of the window, at client point `point`.
   static bool ClickWindow(MWindow& window, POINT point);
+  // The left button pressed on a free part of the window at client point `from`, the pointer
+  // moved to `to` with the button held and released there.
+  static bool DragWindow(MWindow& window, POINT from, POINT to);
   // A key pressed and released in the window (virtual-key code); the window takes the focus first
   // when none of its widgets has it.
   static bool PressKey(MWindow& window, int virtualKey);
