@@ -108,8 +108,7 @@ std::string ProgramToStart(const std::string& appDir, const std::string& binLink
   // The folder comes from /proc/self/exe, which holds no links: ".." in it is plain text.
   const std::filesystem::path launcher = std::filesystem::path(folder + link).lexically_normal();
   std::error_code error;
-  if (std::filesystem::equivalent(launcher, program, error))
-    return launcher.string();
+  if (std::filesystem::equivalent(launcher, program, error)) return launcher.string();
   return program;
 }
 

@@ -45,7 +45,8 @@ Result Shell(const std::string& command) {
 std::set<std::string> FilesBelow(const std::string& root) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (!entry.is_directory() || entry.is_symlink()) files.insert(entry.path().lexically_relative(root).string());
+    if (!entry.is_directory() || entry.is_symlink())
+      files.insert(entry.path().lexically_relative(root).string());
   return files;
 }
 
@@ -63,7 +64,7 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
   testing_support::TempDir scratch;
   const std::string stage = scratch.path() + "stage/";
   const Result installed = Shell("DESTDIR=" + Quoted(stage) + " " + Quoted(KELVANE_CMAKE) + " --install " +
-                               Quoted(KELVANE_BINARY_DIR) + " --prefix /usr");
+                                 Quoted(KELVANE_BINARY_DIR) + " --prefix /usr");
   ASSERT_EQ(installed.status, 0) << installed.output;
 
   // The programs with their data as the build lays them out beside the program, a link in bin/,
@@ -80,7 +81,8 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
                     "/apps/kelvane.png");
   const std::string data = std::string(KELVANE_SOURCE_DIR) + "data";
   for (const std::string& file : FilesBelow(data))
-    if (file.rfind("udev/", 0) != 0 && file.rfind("desktop/", 0) != 0) expected.insert("usr/lib/kelvane/" + file);
+    if (file.rfind("udev/", 0) != 0 && file.rfind("desktop/", 0) != 0)
+      expected.insert("usr/lib/kelvane/" + file);
   EXPECT_EQ(FilesBelow(stage), expected);
   EXPECT_EQ(fs::read_symlink(stage + "usr/bin/kelvane"), "../lib/kelvane/kelvane");
 
@@ -113,7 +115,8 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
   const std::string autostart = program.ConfigHome() + "autostart/varnel-keyboard.desktop";
   ASSERT_FALSE(fs::exists(autostart));
   desktop.ClickIn(*settings, 250 - 90, 105);
-  ASSERT_TRUE(desktop.WaitUntil([&] { return fs::exists(autostart); }, 20000)) << "no autostart entry written";
+  ASSERT_TRUE(desktop.WaitUntil([&] { return fs::exists(autostart); }, 20000))
+      << "no autostart entry written";
   desktop.Shot("installed-start-at-login");
   EXPECT_EQ(EntryValue(ReadFile(autostart), "Exec"), "\"" + launcher + "\"");
   EXPECT_EQ(Shell("desktop-file-validate " + Quoted(autostart)).output, "");
@@ -121,8 +124,9 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
 
   // The Debian package: dependencies found by dpkg-shlibdeps, the same files as installed.
   const std::string out = scratch.path() + "package/";
-  const Result packed = Shell(Quoted(KELVANE_CPACK) + " -G DEB --config " +
-                            Quoted(std::string(KELVANE_BINARY_DIR) + "/CPackConfig.cmake") + " -B " + Quoted(out));
+  const Result packed =
+      Shell(Quoted(KELVANE_CPACK) + " -G DEB --config " +
+            Quoted(std::string(KELVANE_BINARY_DIR) + "/CPackConfig.cmake") + " -B " + Quoted(out));
   ASSERT_EQ(packed.status, 0) << packed.output;
   std::string deb;
   for (const auto& file : fs::directory_iterator(out))
@@ -130,7 +134,8 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
   ASSERT_FALSE(deb.empty()) << packed.output;
   const Result listed = Shell("dpkg-deb -c " + Quoted(deb));
   ASSERT_EQ(listed.status, 0) << listed.output;
-  EXPECT_NE(listed.output.find("./usr/bin/kelvane -> ../lib/kelvane/kelvane"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("./usr/bin/kelvane -> ../lib/kelvane/kelvane"), std::string::npos)
+      << listed.output;
   const Result depends = Shell("dpkg-deb -f " + Quoted(deb) + " Depends");
   EXPECT_NE(depends.output.find("libqt6widgets6"), std::string::npos) << depends.output;
   const std::string unpacked = scratch.path() + "unpacked/";

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -40,8 +39,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const QString path = QString("%1/%2x%2/apps/").arg(folder).arg(size);
-    if (!QDir().mkpath(path) ||
-        !source->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path + "kelvane.png")) {
+    if (!QDir().mkpath(path) || !source->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                     .save(path + "kelvane.png")) {
       std::fprintf(stderr, "make_icons: cannot write %skelvane.png\n", path.toLocal8Bit().constData());
       return 1;
     }
