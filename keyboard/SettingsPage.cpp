@@ -192,7 +192,7 @@ int KeyboardDlg::OnAutoStartCheck() {
   platform::Autostart& autostart = platform::CurrentAutostart();
   bool written = true;
   if (Checked(*this, kAutoStart))
-    written = autostart.Enable(platform::AppDir() + "kelvane");
+    written = autostart.Enable(platform::ProgramToStart());
   else
     written = autostart.Disable();
   if (!written) KeyboardLog("settings: start at login could not be changed");

@@ -96,6 +96,22 @@ std::optional<std::string> DesktopExecValue(const std::string& exePath) {
   return value;
 }
 
+std::string ProgramToStart(const std::string& appDir, const std::string& binLink) {
+  const std::string folder = appDir.empty() ? AppDir() : appDir;
+  const std::string program = folder + "kelvane";
+#ifdef KELVANE_INSTALLED_BIN_LINK
+  const std::string link = binLink.empty() ? KELVANE_INSTALLED_BIN_LINK : binLink;
+#else
+  const std::string& link = binLink;
+#endif
+  if (link.empty()) return program;
+  // The folder comes from /proc/self/exe, which holds no links: ".." in it is plain text.
+  const std::filesystem::path launcher = std::filesystem::path(folder + link).lexically_normal();
+  std::error_code error;
+  if (std::filesystem::equivalent(launcher, program, error)) return launcher.string();
+  return program;
+}
+
 XdgAutostart::XdgAutostart(std::string displayName) : displayName_(std::move(displayName)) {}
 
 std::string XdgAutostart::EntryPath() {

@@ -47,6 +47,14 @@ class XdgAutostart : public Autostart {
 // nullopt for a path with a control character or invalid UTF-8.
 std::optional<std::string> DesktopExecValue(const std::string& exePath);
 
+// The program to start at login, for the program "kelvane" in the folder `appDir` (ends in '/';
+// the running program's folder by default). Installed, the program sits in a folder of its own with
+// its data, and the installation's bin folder holds a link to it (at `binLink`, relative to
+// `appDir`; the build sets where): that link, which the menu entry starts too and which stays put
+// when a later version moves the program's folder. Otherwise (the build's folder, a link that is
+// missing or leads elsewhere) the program itself.
+std::string ProgramToStart(const std::string& appDir = "", const std::string& binLink = "");
+
 // For tests: remembers the state in memory; each call can be made to fail.
 class FakeAutostart : public Autostart {
  public:

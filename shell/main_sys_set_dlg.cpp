@@ -123,7 +123,7 @@ LRESULT MainSysSetDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
 int MainSysSetDlg::ApplyAutostart() {
   platform::Autostart& autostart = platform::CurrentAutostart();
   if (m_autostart->GetCheck())
-    autostart.Enable(platform::AppDir() + "kelvane");
+    autostart.Enable(platform::ProgramToStart());
   else
     autostart.Disable();
   m_autostart->SetCheck(autostart.IsEnabled());

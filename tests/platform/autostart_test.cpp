@@ -118,3 +118,19 @@ TEST(FakeAutostart, FollowsCallsAndFailsOnRequest) {
   EXPECT_EQ(fake.enableCalls, 1);
   EXPECT_EQ(fake.disableCalls, 1);
 }
+
+TEST(ProgramToStart, TheInstallationsLinkOnlyWhereItLeadsToTheProgram) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string folder = dir.path() + "usr/lib/kelvane/";
+  dir.Write("usr/lib/kelvane/kelvane", "program");
+  dir.Write("usr/lib/other/kelvane", "another");
+  const std::string link = "../../bin/kelvane";
+  EXPECT_EQ(platform::ProgramToStart(folder, link), folder + "kelvane") << "no link: the program itself";
+  fs::create_directories(dir.path() + "usr/bin");
+  fs::create_symlink("../lib/other/kelvane", dir.path() + "usr/bin/kelvane");
+  EXPECT_EQ(platform::ProgramToStart(folder, link), folder + "kelvane") << "a link to another program";
+  fs::remove(dir.path() + "usr/bin/kelvane");
+  fs::create_symlink("../lib/kelvane/kelvane", dir.path() + "usr/bin/kelvane");
+  EXPECT_EQ(platform::ProgramToStart(folder, link), dir.path() + "usr/bin/kelvane");
+}

@@ -42,10 +42,13 @@ class Program {
     const fs::path halvorn = built.parent_path() / "halvorn";
     std::error_code ignored;
     if (fs::exists(halvorn)) fs::create_hard_link(halvorn, folder_ + "halvorn", ignored);
-    fs::create_directories(dir_.path() + "runtime");
-    fs::create_directories(Home());
-    fs::permissions(dir_.path() + "runtime", fs::perms::owner_all);
+    MakeHome();
   }
+  // An installed program, started where it is, as its menu entry starts it.
+  struct Installed {
+    std::string exe;
+  };
+  explicit Program(Installed installed) : exe_(std::move(installed.exe)) { MakeHome(); }
   ~Program() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -58,6 +61,8 @@ class Program {
   const std::string& Folder() const { return folder_; }
   // The user's home, where the program starts as from a desktop launcher (file dialogs open there).
   std::string Home() const { return dir_.path() + "home/"; }
+  // The user's configuration folder ($XDG_CONFIG_HOME).
+  std::string ConfigHome() const { return dir_.path() + "config/"; }
   // Writes a file of the program folder.
   void Write(const std::string& name, const std::string& bytes) { dir_.Write("app/" + name, bytes); }
 
@@ -117,6 +122,13 @@ class Program {
   }
 
  private:
+  void MakeHome() {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.path() + "runtime");
+    fs::create_directories(Home());
+    fs::permissions(dir_.path() + "runtime", fs::perms::owner_all);
+  }
+
   testing_support::TempDir dir_;
   std::string folder_;
   std::string exe_;
