@@ -168,6 +168,12 @@ void CustomKeyDlg::InitUI(const RECT& client) {
   for (int id : {IdShift, IdCtrl, IdWin, IdAlt}) image(id, L"btn_checkbox.png", 4);
   for (int id : {IdSequence1, IdSequence2, IdSequence3, IdRepeat}) image(id, L"img_key_edit.png", 1);
   image(IdBrowse, L"btn_openfile.png", 4);
+  if (auto* browse = GetControlAs<MControlFont>(IdBrowse)) {
+    browse->SetTitle(L"\u2026");  // the browse mark, shown while no skin picture is there
+    browse->SetAlignment(1);
+    browse->SetTextColor(kWhite);
+    browse->SetTooltip(KbText(127));
+  }
   image(IdOk, L"btn_apply.png", 4);
   for (int id : {IdSequence1, IdSequence2, IdSequence3})
     if (auto* edit = GetControlAs<MEdit>(id)) edit->SetCaptureMode(true);
@@ -379,7 +385,13 @@ void CustomKeyDlg::ShowKeyDescription(LPARAM rawInput) {
     m_mainKey = event.code;
     m_mainKeyName = event.name;
     if (auto* edit = GetControlAs<MEdit>(IdKeyEdit)) edit->SetTitle(event.name);
+    // A Windows key captured before this key is its modifier: shown, and stored, as the Win box.
+    if (m_modifierKey == kWindowsLeft || m_modifierKey == kWindowsRight) TickWinBox();
   }
+}
+
+void CustomKeyDlg::TickWinBox() {
+  if (auto* win = GetControlAs<CCheckButton>(IdWin)) win->SetCheck(true);
 }
 
 void CustomKeyDlg::OnWinKey(WPARAM virtualKey) {
@@ -394,8 +406,14 @@ void CustomKeyDlg::OnWinKey(WPARAM virtualKey) {
   }
   m_modifierKey = static_cast<int>(virtualKey);
   m_modifierKeyName = virtualKey == kWindowsLeft ? L"Windows" : L"RWindows";
-  if (auto* edit = GetControlAs<MEdit>(IdKeyEdit))
-    edit->SetTitle(m_mainKeyName.empty() ? m_modifierKeyName : m_modifierKeyName + L" + " + m_mainKeyName);
+  // With a key captured the Windows key is its modifier, which the Win box shows and the stored
+  // mask holds; the field keeps the key's name, so box, mask and description agree. Alone it is
+  // the key itself.
+  if (!m_mainKeyName.empty()) {
+    TickWinBox();
+    return;
+  }
+  if (auto* edit = GetControlAs<MEdit>(IdKeyEdit)) edit->SetTitle(m_modifierKeyName);
 }
 
 LRESULT CustomKeyDlg::OnCaptureKey(WPARAM keyMessage, LPARAM keyData) {

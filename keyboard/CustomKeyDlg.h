@@ -76,5 +76,7 @@ class CustomKeyDlg : public MDialog {
   void Layout(const RECT& client, bool create);
   void FillValueList(int type);
   void ClearCapture();
+  // Ticks the Win box (a Windows key captured as the modifier of a key).
+  void TickWinBox();
   void ReportStoreFailure(const char* what);
 };

@@ -19,14 +19,12 @@ std::wstring Join(const std::wstring& a, const std::wstring& b) {
 
 void FillCapturedKey(const CustomKeyState& s, KeyDataRow& row) {
   row.macrovalue = VirtualKeyToHidUsage(s.mainKey);
+  // The mask is the ticked boxes and nothing else: the dialog ticks the Win box for a Windows key
+  // captured as a modifier, and what the user then unticks is not stored.
   row.macro2value = (s.ctrl ? 1 : 0) | (s.shift ? 2 : 0) | (s.alt ? 4 : 0) | (s.win ? kWinMask : 0);
-  // A Windows key reported by the blocker: a modifier of the captured key, or the key itself.
-  if (s.modifierKey == kWindowsLeft || s.modifierKey == kWindowsRight) {
-    if (row.macrovalue != 0)
-      row.macro2value |= kWinMask;
-    else
-      row.macrovalue = VirtualKeyToHidUsage(s.modifierKey);
-  }
+  // A Windows key reported by the blocker with no other key is the key itself.
+  if (row.macrovalue == 0 && (s.modifierKey == kWindowsLeft || s.modifierKey == kWindowsRight))
+    row.macrovalue = VirtualKeyToHidUsage(s.modifierKey);
   std::wstring modifiers;
   auto add = [&modifiers](bool ticked, const wchar_t* name) {
     if (!ticked) return;

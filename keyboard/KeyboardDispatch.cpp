@@ -321,6 +321,9 @@ LRESULT KeyboardDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LANGUAGE_CHANGED:
       ApplyLanguage();
       break;
+    case WM_AUTOSTART_CHANGED:
+      ShowAutostart();
+      return 0;
     case WM_DEVICE_SLOT_KEY:
       // The main window hands slot keys to the screen page of every connected keyboard window.
       PostMessage(m_hwndMain, message, wParam, lParam);
@@ -454,6 +457,7 @@ void KeyboardDlg::EnterPage(int tab) {
     case TabSettings:
       icon(L"icon//icon_config.png");
       ShowControl(*this, kCaptionSettings, true);
+      ShowAutostart();  // another window may have changed it
       break;
     case TabCustomLightMode:
       icon(L"icon//icon_customlight.png");

@@ -367,6 +367,8 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   virtual int OnFnSwitchCombo();
   virtual int OnResponseTimeCombo();
   virtual int OnAutoStartCheck();
+  // The start-at-login box shows the autostart entry as it is on disk.
+  void ShowAutostart();
   virtual int ResetKeysAndLighting();
   virtual int FactoryReset();
   virtual int RunFirmwareUpdater();

@@ -107,6 +107,7 @@ const std::vector<TextRow>& LanguageTable() {
       {5, Gate::kAlways, 267, Setter::kTitle, {97}},
       {5, Gate::kAlways, 268, Setter::kComboItems, {98, 99}},
       {5, Gate::kAlways, 279, Setter::kTitle, {420}},
+      {5, Gate::kAlways, 282, Setter::kTitle, {421}},
       {5, Gate::kAlways, 269, Setter::kTitle, {402}},
       {5, Gate::kAlways, 283, Setter::kTitle, {120}},
       {5, Gate::kAlways, 284, Setter::kTitle, {120}},

@@ -215,6 +215,7 @@ void KeyboardDlg::ShowMacroRecords(int macroId) {
   for (const MacroRecordRow* row : rows) {
     const int added = events->AddString(row->desc, static_cast<std::intptr_t>(m_macroRecords.size()));
     events->SetItemEditable(added, row->type == macro_events::kDelay);  // delays are edited in place
+    events->SetItemImage(added, macro_events::ImageIndexOfType(row->type));
     m_macroRecords.push_back(*row);
   }
   FreeRows(rows);

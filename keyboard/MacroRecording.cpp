@@ -53,6 +53,7 @@ void KeyboardDlg::AddRecordedMacroEvent(const RawInputEvent& event) {
       row.record_index = static_cast<int>(m_macroRecords.size());
       const int added = events->AddString(row.desc, static_cast<std::intptr_t>(m_macroRecords.size()));
       events->SetItemEditable(added, row.type == me::kDelay);
+      events->SetItemImage(added, me::ImageIndexOfType(row.type));
       m_macroRecords.push_back(std::move(row));
     };
     if (m_delayMode == 1) {
@@ -191,6 +192,7 @@ int KeyboardDlg::InsertMacroEvent() {
     const auto index = static_cast<std::intptr_t>(m_macroRecords.size());
     row.record_index = static_cast<int>(index);
     events->InsertString(position, row.desc, index);
+    events->SetItemImage(position, me::ImageIndexOfType(row.type));
     events->SetItemEditable(position++, row.type == me::kDelay);  // delays are edited in place
     m_macroRecords.push_back(std::move(row));
   }
@@ -262,7 +264,8 @@ int KeyboardDlg::OnRecordListNotify(int code) {
   const auto index = static_cast<size_t>(events->GetItemData(row));
   if (index >= m_macroRecords.size()) return 0;
   MacroRecordRow& event = m_macroRecords[index];
-  if (event.type != me::kDelay) {  // only delays are edited; a key keeps its code
+  // Only delays are edited; a key keeps its code, and a delay emptied keeps its value.
+  if (event.type != me::kDelay || events->GetItemText(row).empty()) {
     events->ModifyItemString(row, event.desc);
     return 0;
   }

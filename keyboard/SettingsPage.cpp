@@ -17,6 +17,7 @@
 #include "zuvi/manager.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/static_controls.h"
+#include "zuvi/tab.h"
 
 using macro_page::Check;
 using macro_page::Checked;
@@ -56,7 +57,7 @@ constexpr page_controls::ControlSpec kControls[] = {
     {.id = 279, .className = L"MText", .area = true, .text = 420},
     {.id = 280, .className = L"MText", .area = true, .label = L"Alt + Tab"},
     {.id = 281, .className = L"MText", .area = true, .label = L"Alt + F4"},
-    {.id = 282, .className = L"MText", .area = true, .label = L"Windows Key"},
+    {.id = 282, .className = L"MText", .area = true, .text = 421},
     {.id = 283, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
     {.id = 284, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
     {.id = 285, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
@@ -96,7 +97,7 @@ void KeyboardDlg::CreateSettingsPage() {
     for (int i = 1; i <= 5; ++i) response->AddString(std::to_wstring(i), i);
     response->SetCurData(2);
   }
-  Check(*this, kAutoStart, AutostartOn());
+  ShowAutostart();
   AddCustomLightView(kb_ids::kSettingsView, page);
 }
 
@@ -188,6 +189,8 @@ int KeyboardDlg::OnLanguageCombo() {
   return 1;
 }
 
+void KeyboardDlg::ShowAutostart() { Check(*this, kAutoStart, AutostartOn()); }
+
 int KeyboardDlg::OnAutoStartCheck() {
   platform::Autostart& autostart = platform::CurrentAutostart();
   bool written = true;
@@ -236,6 +239,12 @@ int KeyboardDlg::FactoryReset() {
   if (m_configDB.opened) {
     m_configDB.ResetAll();
     m_configDB.InitProfileLightData(m_profile);
+    // The reset took the open tab's row with it, and a tab change only updates that row: made
+    // again (a read makes it), it keeps the tab open now and every later change.
+    std::wstring tab;
+    m_configDB.GetConfigValue(1, L"tab_item", &tab);
+    if (auto* tabs = GetControlAs<MTabCtrl>(kb_ids::kTabs))
+      m_configDB.SetConfigValue(1, L"tab_item", FormatW(L"%d", tabs->GetSelectItem()));
   } else {
     KeyboardLog("restore defaults: no store is open; the store is not reset");
   }

@@ -6,6 +6,7 @@
 #include "common/lang_text.h"
 #include "common/strings.h"
 #include "platform/autostart.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/clock/clock.h"
 #include "platform/process.h"
 #include "platform/settings_store.h"
@@ -73,6 +74,7 @@ int MainDlg::OnInitDialog() {
   m_trayIcon = MakeTrayIcon();
   m_trayIcon->Add(icon, TrayTip(GetProductName()), GetSafeHwnd(), kTrayIconId, WM_TRAY_NOTIFY);  // may fail
   SetIcon(icon);
+  platform::ApplyQtTranslations(g_languageId.load());
   RegisterDeviceNotifications();
   LoadDeviceConfig();
   RescanDevices(true);
@@ -202,6 +204,9 @@ void MainDlg::OpenAddress(const std::wstring& address) {
 void MainDlg::ShowSystemSettings() {
   MainSysSetDlg dialog;
   dialog.Run(nullptr);
+  // Start at login may have changed; the keyboard windows' settings pages show it too.
+  for (const DeviceEntry& entry : m_devices)
+    if (entry.dialog) SendMessage(entry.dialog->Window().GetSafeHwnd(), WM_AUTOSTART_CHANGED, 0, 0);
 }
 
 void MainDlg::OnTrayNotify(LPARAM reason) {
@@ -234,6 +239,7 @@ void MainDlg::ForwardSlotKey(WPARAM wParam, LPARAM lParam) {
 void MainDlg::ApplyLanguage() {
   platform::SettingsStore& store = services_.settings ? *services_.settings : platform::UserSettings();
   WriteLanguageLcid(g_languageId.load(), GetProductName(), store);
+  platform::ApplyQtTranslations(g_languageId.load());  // the file dialogs and message boxes too
   for (const DeviceEntry& entry : m_devices)
     if (entry.dialog) SendMessage(entry.dialog->Window().GetSafeHwnd(), WM_LANGUAGE_CHANGED, 100, 0);
   if (auto* title = GetControlAs<MControlFont>(IdTitle)) title->SetTitle(MainText(1));
@@ -241,12 +247,15 @@ void MainDlg::ApplyLanguage() {
       {IdClose, 2}, {IdMinimize, 3}, {IdSettings, 5}, {IdStore, 8}, {IdWebsite, 9}};
   for (auto [id, text] : tips)
     if (MControl* control = GetControl(id)) control->SetTooltip(MainText(text));
-  // The notice is the second line that shares the version line's id.
-  std::vector<MText*> lines;
+  if (auto* notice = dynamic_cast<MText*>(Notice())) notice->SetTitle(MainText(kNoticeText));
+}
+
+// The notice is the second line that shares the version line's id.
+MControl* MainDlg::Notice() const {
+  std::vector<MControl*> lines;
   for (MControl* control : Controls())
-    if (auto* line = dynamic_cast<MText*>(control); line && control->GetID() == IdVersion)
-      lines.push_back(line);
-  if (lines.size() == 2) lines[1]->SetTitle(MainText(kNoticeText));
+    if (dynamic_cast<MText*>(control) && control->GetID() == IdVersion) lines.push_back(control);
+  return lines.size() == 2 ? lines[1] : nullptr;
 }
 
 LRESULT MainDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -92,6 +92,8 @@ class MainDlg : public MDialog {
 
   int RemoveTrayIcon();
   void ApplyLanguage();
+  // The line that asks for a keyboard; shown only while none is connected.
+  MControl* Notice() const;
 
   const std::vector<DeviceEntry>& Devices() const { return m_devices; }
   const std::vector<std::wstring>& Pictures() const { return m_pictures; }

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kNewVersionText = 626;
+
 std::wstring KbText(int id) {
   std::wstring text;
   GetLangText(&text, id, L"KB.DIALOG");
@@ -47,8 +49,9 @@ void SoftwareUpdateDlg::InitUI(const RECT&) {
   close->SetAlignment(1);
   close->SetImage(L"sysbtn_close.png", 4);
   close->SetTooltip(KbText(2));
-  const std::wstring message =
-      FormatW(L"%ls %ls, %ls", KbText(621).c_str(), m_newVersion.c_str(), KbText(622).c_str());
+  // One sentence per language, the version in its place ("%s"); the text is not a format string.
+  std::wstring message = KbText(kNewVersionText);
+  if (const size_t at = message.find(L"%s"); at != std::wstring::npos) message.replace(at, 2, m_newVersion);
   auto* text = static_cast<MText*>(CreateArea(L"MText", IdMessage, RECT{}, message.c_str()));
   text->SetTextColor(0xFEE6E6E6);
   text->SetAlignment(1);

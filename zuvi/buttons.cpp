@@ -4,6 +4,7 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
+#include <string_view>
 
 #include "zuvi/dialog.h"
 #include "zuvi/internal.h"
@@ -15,11 +16,20 @@ namespace {
 // What marks a checked control without a skin: the theme's blue.
 QColor CheckedFill(bool enabled) { return enabled ? QColor(0x2D, 0x7D, 0xD2) : QColor(0x3A, 0x50, 0x6A); }
 
+// A pair of buttons of which one is selected (the layer buttons) shows it by their pictures: the
+// pressed one's skin is named "..._p.png", its partner's "..._n.png". Without the skin the
+// pressed one draws as checked.
+bool NamesPressedFace(const std::wstring& image) {
+  constexpr std::wstring_view kPressed = L"_p.png";
+  return image.size() > kPressed.size() && std::wstring_view(image).substr(image.size() - kPressed.size()) == kPressed;
+}
+
 }  // namespace
 
 void MButton::PaintFace(QPainter& painter, const QRect& area, bool checked) {
   QImage image = LoadSkinImage(GetImage());
   if (image.isNull() && Widget()) {
+    checked = checked || NamesPressedFace(GetImage());
     QStyleOptionButton option;
     option.rect = area;
     option.state = QStyle::State_Raised;
@@ -33,7 +43,7 @@ void MButton::PaintFace(QPainter& painter, const QRect& area, bool checked) {
       painter.fillRect(area.adjusted(2, 2, -2, -2), CheckedFill(IsEffectivelyEnabled()));
       text = Qt::white;
     }
-    PaintTitle(painter, area, &text);
+    PaintCaption(painter, area, &text);
     return;
   }
   PaintImageOrFrame(painter, area, checked ? 4 : 0);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 
 #include "zuvi/control_widget.h"
 #include "zuvi/dialog.h"
@@ -343,8 +344,29 @@ void MControlFont::SetVAlignment(int align) { SetState(valign_, align); }
 
 int MControlFont::GetVAlignment() const { return GetState(valign_); }
 
+namespace {
+
+// Whether `text`, wrapped at `width` in `font`, puts a single character alone on a line.
+bool LeavesLoneCharacter(const QFont& font, int width, const QString& text) {
+  if (text.trimmed().size() < 2) return false;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  bool lone = false;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (text.mid(line.textStart(), line.textLength()).trimmed().size() == 1) lone = true;
+  }
+  layout.endLayout();
+  return lone;
+}
+
+}  // namespace
+
 void MControlFont::PaintText(QPainter& painter, const QRect& area, const std::wstring& text,
-                             const QColor* override, bool fit) const {
+                             const QColor* override, bool fit, int alignOverride) const {
   ARGB color;
   int align, valign, size;
   bool bold;
@@ -352,7 +374,7 @@ void MControlFont::PaintText(QPainter& painter, const QRect& area, const std::ws
   {
     std::lock_guard guard(lock_);
     color = textColor_;
-    align = align_;
+    align = alignOverride >= 0 ? alignOverride : align_;
     valign = valign_;
     size = fontSize_;
     bold = fontBold_;
@@ -372,11 +394,13 @@ void MControlFont::PaintText(QPainter& painter, const QRect& area, const std::ws
   const QRect box = area.adjusted(2, 0, -2, 0);
   const QString qtext = ToQString(text);
   if (fit) {
-    // Broken into lines at spaces, then smaller until every line fits the box whole.
+    // Broken into lines where the language allows, then smaller until every line fits the box
+    // whole and no line holds a single character (Chinese breaks between any two characters).
     constexpr int kSmallest = 7;
     for (int pixels = font.pixelSize(); pixels > kSmallest; --pixels) {
       const QRect needed = QFontMetrics(font).boundingRect(box, flags, qtext);
-      if (needed.width() <= box.width() && needed.height() <= box.height()) break;
+      if (needed.width() <= box.width() && needed.height() <= box.height() && !LeavesLoneCharacter(font, box.width(), qtext))
+        break;
       font.setPixelSize(pixels - 1);
     }
     painter.setFont(font);
@@ -386,4 +410,8 @@ void MControlFont::PaintText(QPainter& painter, const QRect& area, const std::ws
 
 void MControlFont::PaintTitle(QPainter& painter, const QRect& area, const QColor* color) const {
   PaintText(painter, area, GetTitle(), color);
+}
+
+void MControlFont::PaintCaption(QPainter& painter, const QRect& area, const QColor* color) const {
+  PaintText(painter, area, GetTitle(), color, false, GetAlignment() == 2 ? 2 : 1);
 }

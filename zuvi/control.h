@@ -179,9 +179,12 @@ class MControlFont : public MControl {
  protected:
   // `color` replaces the text colour (plain Qt faces draw their text in the style's colour). With
   // `fit` the text breaks into lines and shrinks as far as it needs to fit `area` whole.
+  // `align` replaces the control's horizontal alignment when it is not -1.
   void PaintText(QPainter& painter, const QRect& area, const std::wstring& text,
-                 const QColor* color = nullptr, bool fit = false) const;
+                 const QColor* color = nullptr, bool fit = false, int align = -1) const;
   void PaintTitle(QPainter& painter, const QRect& area, const QColor* color = nullptr) const;
+  // The title of a button face: centred, unless the control asked for right alignment.
+  void PaintCaption(QPainter& painter, const QRect& area, const QColor* color = nullptr) const;
 
   std::wstring title_;
   std::wstring fontFace_;

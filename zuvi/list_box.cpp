@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "zuvi/internal.h"
 
@@ -213,6 +214,21 @@ bool QelListBox::SetItemEditable(int index, bool editable) {
   return true;
 }
 
+bool QelListBox::SetItemImage(int index, int image) {
+  {
+    std::lock_guard guard(lock_);
+    if (index < 0 || index >= static_cast<int>(items_.size())) return false;
+    items_[index].image = image;
+  }
+  UpdateControl();
+  return true;
+}
+
+int QelListBox::GetItemImage(int index) const {
+  std::lock_guard guard(lock_);
+  return index >= 0 && index < static_cast<int>(items_.size()) ? items_[index].image : -1;
+}
+
 bool QelListBox::IsItemEditable(int index) const {
   std::lock_guard guard(lock_);
   return index >= 0 && index < static_cast<int>(items_.size()) && items_[index].editable;
@@ -243,13 +259,26 @@ bool QelListBox::UserFinishEdit(const std::wstring& text) {
     editor->hide();
     editor->deleteLater();
   }
-  bool blank = text.find_first_not_of(L" \t") == std::wstring::npos;
-  if (!blank) ModifyItemString(row, text);
+  // A blank name reaches the owner as an empty one: it decides (a prompt, the old name back).
+  const bool blank = text.find_first_not_of(L" \t") == std::wstring::npos;
+  ModifyItemString(row, blank ? std::wstring() : text);
   Notify(NOTIFY_EDIT_END, row);
   return true;
 }
 
+void QelListBox::PaintField(QPainter& painter, const QRect& area) {
+  if (!LoadSkinImage(GetImage()).isNull()) {
+    PaintImageOrFrame(painter, area, 0);
+    return;
+  }
+  if (GetImage().empty()) return;
+  // Without its skin the list lies on a dark field of its own: whatever the page puts under it,
+  // light text reads on it (contrast well above 4.5:1).
+  painter.fillRect(area, QColor(0x1C, 0x1F, 0x23, 0xEB));
+}
+
 void QelListBox::Paint(QPainter& painter, const QRect& area) {
+  PaintField(painter, area);
   std::vector<Item> items;
   int current, height;
   {
@@ -284,4 +313,61 @@ bool CRecordList::SwapItem(int first, int second) {
   }
   UpdateControl();
   return true;
+}
+
+namespace {
+
+// One event mark in `box`: a press points down, a release up, a pause is a clock face.
+void PaintEventMark(QPainter& painter, const QRectF& box, int mark, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = box.center();
+  const qreal r = std::min(box.width(), box.height()) / 2.0;
+  if (mark == CRecordList::kMarkDelay) {
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(c, r - 1, r - 1);
+    painter.drawLine(c, c + QPointF(0, -(r - 3.5)));
+    painter.drawLine(c, c + QPointF(r - 4, 0));
+  } else {
+    const qreal dir = mark == CRecordList::kMarkPress ? 1 : -1;  // the tip's side
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark == CRecordList::kMarkPress ? QColor(0x4C, 0xC2, 0x5A) : QColor(0xE8, 0x9A, 0x3C));
+    const QPolygonF arrow{c + QPointF(-r * 0.35, -dir * r * 0.85), c + QPointF(r * 0.35, -dir * r * 0.85),
+                          c + QPointF(r * 0.35, -dir * r * 0.05),   c + QPointF(r * 0.8, -dir * r * 0.05),
+                          c + QPointF(0, dir * r * 0.85),           c + QPointF(-r * 0.8, -dir * r * 0.05),
+                          c + QPointF(-r * 0.35, -dir * r * 0.05)};
+    painter.drawPolygon(arrow);
+  }
+  painter.restore();
+}
+
+}  // namespace
+
+void CRecordList::Paint(QPainter& painter, const QRect& area) {
+  PaintField(painter, area);
+  std::vector<Item> items;
+  int current, height;
+  {
+    std::lock_guard guard(lock_);
+    items = items_;
+    current = current_;
+    height = itemHeight_;
+  }
+  const int shown = area.height() / height;
+  int first;
+  {
+    std::lock_guard guard(lock_);
+    first = FirstVisibleRow(shown);
+  }
+  const QColor markColor = ToQColor(GetTextColor());
+  for (int i = first; i < static_cast<int>(items.size()) && i - first <= shown; ++i) {
+    QRect row(area.left(), area.top() + (i - first) * height, area.width(), height);
+    if (i == current) painter.fillRect(row, QColor(0x3C, 0x8C, 0xE6, 0x90));
+    const int side = std::min(16, height - 8);
+    if (items[i].image >= kMarkPress && items[i].image <= kMarkDelay)
+      PaintEventMark(painter, QRectF(row.left() + 8, row.center().y() - side / 2.0 + 0.5, side, side), items[i].image,
+                     markColor);
+    PaintText(painter, row.adjusted(8 + side + 6, 0, 0, 0), items[i].text);
+  }
 }

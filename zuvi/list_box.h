@@ -38,13 +38,17 @@ class QelListBox : public MControlFont {
   // range). A row is not editable until marked.
   bool SetItemEditable(int index, bool editable);
   bool IsItemEditable(int index) const;
+  // The row's mark (an index into the list's marks; -1, the start, for none); false out of range.
+  bool SetItemImage(int index, int image);
+  int GetItemImage(int index) const;  // -1 out of range
   bool IsEditing() const;
 
   // ---- user input (UI thread; the test driver uses these) ----
   bool UserClickRow(int row, bool right = false);
   // A double click on a row: the click, then the in-place editor when the row is editable.
   bool UserDoubleClickRow(int row);
-  // Closes the in-place editor with `text`: a text that is empty or blank keeps the old name.
+  // Closes the in-place editor with `text` (a blank one as empty) and reports 29; the owner puts
+  // the old name back where it refuses the text.
   bool UserFinishEdit(const std::wstring& text);
   // The row's middle while it is among the rows shown.
   bool ItemPoint(int row, POINT* point) override;
@@ -58,11 +62,14 @@ class QelListBox : public MControlFont {
   void OnDoubleClick(const MouseInput& input) override;
   int RowAt(POINT point) const;
   int FirstVisibleRow(int rowsShown) const;
+  // The list's skin, or without it a dark field under the rows.
+  void PaintField(QPainter& painter, const QRect& area);
 
   struct Item {
     std::wstring text;
     std::intptr_t data = 0;
     bool editable = false;
+    int image = -1;
   };
   std::vector<Item> items_;
   int current_ = -1;
@@ -71,9 +78,13 @@ class QelListBox : public MControlFont {
   void* editor_ = nullptr;  // the QLineEdit of the in-place editor (UI thread)
 };
 
+// Rows of recorded input events. A row's mark says what it is: 0 a press (an arrow down), 1 a
+// release (an arrow up), 2 a pause (a clock), drawn before its text.
 class CRecordList : public QelListBox {
  public:
-  // Exchanges two rows (text and data); the selection follows the row it was on. False when an
-  // index is out of range.
+  enum Mark { kMarkPress = 0, kMarkRelease = 1, kMarkDelay = 2 };
+  // Exchanges two rows (text, data and mark); the selection follows the row it was on. False when
+  // an index is out of range.
   bool SwapItem(int first, int second);
+  void Paint(QPainter& painter, const QRect& area) override;
 };

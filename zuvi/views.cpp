@@ -13,6 +13,48 @@ void CDeviceCtrl::SetDeviceStatus(int status) { SetState(status_, status); }
 
 int CDeviceCtrl::GetDeviceStatus() const { return GetState(status_); }
 
+namespace {
+
+// The slot's picture while the device's own does not ship: a keyboard seen from above, its keys
+// lit while it is connected and an outline of grey keys while it is not.
+void PaintKeyboardPicture(QPainter& painter, const QRect& room, bool connected) {
+  constexpr int kColumns = 15;
+  constexpr int kRows = 5;
+  QSizeF size(room.width(), room.width() * 0.38);
+  if (size.height() > room.height()) size = QSizeF(room.height() / 0.38, room.height());
+  QRectF body(QPointF(0, 0), size);
+  body.moveCenter(QRectF(room).center());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(connected ? QColor(0x9A, 0xA4, 0xB0) : QColor(0x70, 0x70, 0x70), 2));
+  painter.setBrush(connected ? QColor(0x26, 0x2A, 0x30) : Qt::NoBrush);
+  painter.drawRoundedRect(body, 6, 6);
+  const QRectF keys = body.adjusted(body.width() * 0.04, body.height() * 0.1, -body.width() * 0.04,
+                                    -body.height() * 0.1);
+  const qreal pitchX = keys.width() / kColumns;
+  const qreal pitchY = keys.height() / kRows;
+  painter.setPen(connected ? Qt::NoPen : QPen(QColor(0x70, 0x70, 0x70), 1));
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      qreal left = keys.left() + column * pitchX;
+      qreal width = pitchX;
+      if (row == kRows - 1) {  // the space bar takes the middle of the bottom row
+        if (column > 4 && column < 10) continue;
+        if (column == 4) width = pitchX * 6;
+      }
+      const QRectF key(left + 1.5, keys.top() + row * pitchY + 1.5, width - 3, pitchY - 3);
+      if (connected)
+        painter.setBrush(QColor::fromHsv((column * 24 + row * 12) % 360, 150, 235));
+      else
+        painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(key, 1.5, 1.5);
+    }
+  }
+  painter.restore();
+}
+
+}  // namespace
+
 void CDeviceCtrl::Paint(QPainter& painter, const QRect& area) {
   if (StateIndex() == 1) painter.fillRect(area, QColor(255, 255, 255, 0x18));
   QRect picture = area.adjusted(10, 10, -10, -40);
@@ -23,8 +65,7 @@ void CDeviceCtrl::Paint(QPainter& painter, const QRect& area) {
     box.moveCenter(picture.center());
     painter.drawImage(box, image);
   } else {
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawRoundedRect(picture, 8, 8);
+    PaintKeyboardPicture(painter, picture, GetDeviceStatus() == 1);
   }
   PaintTitle(painter, QRect(area.left(), area.bottom() - 36, area.width(), 30));
   painter.setBrush(GetDeviceStatus() == 1 ? QColor(0x3C, 0xB4, 0x4B) : QColor(0x80, 0x80, 0x80));

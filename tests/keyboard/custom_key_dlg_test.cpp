@@ -128,6 +128,18 @@ TEST_F(CustomKeyDlgTest, EachTypeShowsItsControlsAndListsInBothLanguages) {
   for (const auto& [index, ids] : shown) {
     ASSERT_TRUE(Driver::Select(d, 36, index));
     EXPECT_EQ(Shown(d), ids) << index;
+    if (index == 6) {
+      // The browse button is seen as one: a mark on its face, not a blank square.
+      const std::string program = picture.substr(0, picture.size() - 4) + "-program.png";
+      ASSERT_TRUE(d.RenderToPng(program));
+      const QImage shown(QString::fromStdString(program));
+      const RECT browse = d.GetControl(53)->GetRect();
+      const QRgb face = shown.pixel(browse.left + 3, browse.top + 3);
+      int mark = 0;
+      for (int y = browse.top + 3; y < browse.bottom - 3; ++y)
+        for (int x = browse.left + 3; x < browse.right - 3; ++x) mark += shown.pixel(x, y) != face;
+      EXPECT_GT(mark, 3);
+    }
   }
   EXPECT_FALSE(d.GetControlAs<MEdit>(38)->GetCaptureMode()) << "a text is typed";
   ASSERT_TRUE(Driver::Type(d, 38, L"héllo"));
@@ -234,9 +246,11 @@ TEST_F(CustomKeyDlgTest, TheBlockersWindowsKeysReplaceTheRawOnes) {
   EXPECT_EQ(EditText(d, 38), L"Windows");
   Key('E');
   WinKey(d, 0x5B);  // the release
-  EXPECT_EQ(EditText(d, 38), L"Windows + E");
+  // The Windows key is the modifier of E: the Win box shows it, and box, mask and text agree.
+  EXPECT_EQ(EditText(d, 38), L"E");
+  EXPECT_TRUE(d.GetControlAs<CCheckButton>(41)->GetCheck());
   ASSERT_TRUE(Driver::Click(d, 54));
-  EXPECT_EQ(StoredRow(), "2:8:8:0:Windows + E") << "the Windows key is kept as the Win bit";
+  EXPECT_EQ(StoredRow(), "2:8:8:0:Win + E");
 
   ASSERT_TRUE(Driver::Select(d, 36, 7));  // web address: its text is typed, not captured
   ASSERT_TRUE(Driver::Focus(d, 38));
@@ -250,6 +264,23 @@ TEST_F(CustomKeyDlgTest, TheBlockersWindowsKeysReplaceTheRawOnes) {
   ASSERT_TRUE(Driver::Focus(ended, 38));
   Key(0x5C);
   EXPECT_EQ(EditText(ended, 38), L"RWindows") << "an ended blocker no longer reports it";
+}
+
+TEST_F(CustomKeyDlgTest, TheStoredMaskIsTheTickedBoxesWhateverTheCaptureDid) {
+  CustomKeyDlg& d = Open(Blocker::kRuns);
+  ASSERT_TRUE(Driver::Focus(d, 38));
+  WinKey(d, 0x5B);  // Super, then F5
+  Key(0x74);
+  Key(0x74, true);
+  EXPECT_TRUE(d.GetControlAs<CCheckButton>(41)->GetCheck()) << "the captured Super is seen as the Win box";
+  ASSERT_TRUE(Driver::Click(d, 39));
+  ASSERT_TRUE(Driver::Click(d, 40));
+  ASSERT_TRUE(Driver::Click(d, 54));
+  EXPECT_EQ(StoredRow(), "2:62:11:0:Shift+ Ctrl+ Win + F5");
+  // Unticked, the Windows key is in neither the mask nor the text.
+  ASSERT_TRUE(Driver::Click(d, 41));
+  ASSERT_TRUE(Driver::Click(d, 54));
+  EXPECT_EQ(StoredRow(), "2:62:3:0:Shift+ Ctrl + F5");
 }
 
 TEST_F(CustomKeyDlgTest, OkStoresWhatTheDialogShowsAndNothingWhenThereIsNothing) {

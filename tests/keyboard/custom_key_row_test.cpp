@@ -46,7 +46,7 @@ TEST(CustomKeyRowTest, ACapturedKeyStoresItsUsageTheBoxMaskAndTheModifierText) {
   EXPECT_EQ(r.row.macrodesc, L"Alt");
 }
 
-TEST(CustomKeyRowTest, AWindowsKeyFromTheBlockerIsStoredAloneOrAsTheWinBit) {
+TEST(CustomKeyRowTest, AWindowsKeyFromTheBlockerIsStoredAloneAndTheMaskIsTheTickedBoxes) {
   CustomKeyState s = Key(0, L"Windows");
   s.modifierKey = 0x5B;
   CustomKeyResult r = BuildCustomKeyRow(s);
@@ -62,15 +62,17 @@ TEST(CustomKeyRowTest, AWindowsKeyFromTheBlockerIsStoredAloneOrAsTheWinBit) {
   EXPECT_EQ(r.row.macro2value, 2) << "the boxes stay as ticked";
   EXPECT_EQ(r.row.macrodesc, L"Shift + RWindows");
 
-  s = Key('E', L"Windows + E");
+  // With a key captured the dialog shows the Windows key as the Win box; unticked, it is not stored.
+  s = Key('E', L"E");
   s.modifierKey = 0x5B;
   r = BuildCustomKeyRow(s);
   EXPECT_EQ(r.row.macrovalue, 8);
-  EXPECT_EQ(r.row.macro2value, 8);
+  EXPECT_EQ(r.row.macro2value, 0);
   s.ctrl = true;
+  s.win = true;
   r = BuildCustomKeyRow(s);
   EXPECT_EQ(r.row.macro2value, 9);
-  EXPECT_EQ(r.row.macrodesc, L"Ctrl + Windows + E");
+  EXPECT_EQ(r.row.macrodesc, L"Ctrl+ Win + E");
 }
 
 TEST(CustomKeyRowTest, MacroRepeatCountsFollowThePlayOption) {

@@ -158,8 +158,8 @@ TEST_F(KeyProfilesTest, RenameStoresWhatWasTypedAndAnEmptyNameBringsTheOldOneBac
   EXPECT_EQ(List(dlg).GetCurSel(), 0);
   EXPECT_TRUE(dlg.QueuedTasks().empty());
 
-  List(dlg).ModifyItemString(0, L"");
-  EXPECT_EQ(dlg.OnProfileListNotify(29), 0);
+  ASSERT_TRUE(Driver::Click(dlg, 62));
+  ASSERT_TRUE(Driver::FinishEdit(dlg, kb_ids::kProfileList, L""));
   ASSERT_EQ(dialogs_.asked.size(), 1u);
   EXPECT_EQ(dialogs_.asked[0], Text(153));
   EXPECT_EQ(List(dlg).GetItemText(0), L"Gaming & <Work>");

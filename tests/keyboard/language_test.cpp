@@ -247,6 +247,7 @@ TEST_F(LanguageTest, ASwitchedWindowReadsLikeOneBuiltInThatLanguage) {
   LanguageScope language;
   g_languageId.store(kChinese);
   std::map<int, std::wstring> built = Texts(OpenIdleWindow());
+  EXPECT_EQ(built[282], L"|zh-421") << "the settings page's Windows key label comes from the file";
   dlg_.reset();
   g_languageId.store(kEnglish);
   KeyboardDlg& dlg = OpenIdleWindow();

@@ -1,6 +1,8 @@
 // The macro page against the simulated keyboard: the list and its menu, saving with the download,
 // the exchange files, recording from raw input on the window's clock, and editing the events.
+#include <QImage>
 #include <climits>
+#include <cmath>
 #include <future>
 
 #include "common/lang_text.h"
@@ -131,6 +133,55 @@ TEST_F(MacroPageTest, TheListShowsEveryMacroWithDefaultNamesInTheCurrentLanguage
   g_languageId.store(saved);
 }
 
+// The contrast of two colours as the WCAG defines it (1 to 21).
+double Contrast(QColor a, QColor b) {
+  auto luminance = [](QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MacroPageTest, EventRowsAreMarkedPressReleaseOrDelayAndListTextReadsOnItsBackground) {
+  KeyboardDlg& dlg = Page();
+  AddStoredMacro(dlg, L"one", {{2, 65}, {1, 10}, {3, 65}});
+  AddStoredMacro(dlg, L"two", {});
+  Reload(dlg);
+  ASSERT_EQ(Events(dlg).GetItemCount(), 3);
+  const char* wanted = std::getenv("KELVANE_RENDER_DIR");
+  const std::string file = (wanted && *wanted ? std::string(wanted) + "/" : app_.path()) + "macro-events.png";
+  ASSERT_TRUE(dlg.RenderToPng(file));
+  const QImage picture(QString::fromStdString(file));
+
+  // The mark before each row's text: three different pictures for press, delay and release.
+  const RECT list = Events(dlg).GetRect();
+  auto mark = [&](int row) {
+    POINT middle{};
+    EXPECT_TRUE(Events(dlg).ItemPoint(row, &middle));
+    std::vector<QRgb> pixels;
+    for (int y = middle.y - 8; y < middle.y + 8; ++y)
+      for (int x = list.left + 8; x < list.left + 24; ++x) pixels.push_back(picture.pixel(x, y));
+    return pixels;
+  };
+  auto differing = [](const std::vector<QRgb>& a, const std::vector<QRgb>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+  };
+  const auto press = mark(0), delay = mark(1), release = mark(2);
+  EXPECT_GT(differing(press, delay), 20);
+  EXPECT_GT(differing(press, release), 20);
+  EXPECT_GT(differing(delay, release), 20);
+
+  // The macro list's text against the list as drawn, on a row that is not selected.
+  QelListBox& macros = List(dlg);
+  POINT second{};
+  ASSERT_TRUE(macros.ItemPoint(1, &second));
+  const QColor back = picture.pixelColor(macros.GetRect().right - 6, second.y);
+  EXPECT_GE(Contrast(QColor::fromRgba(macros.GetTextColor()), back), 4.5);
+}
+
 TEST_F(MacroPageTest, NewRenameAndDeleteShowTheSelectedMacrosEvents) {
   KeyboardDlg& dlg = Page();
   const int first = AddStoredMacro(dlg, L"one", {{2, 65}, {1, 10}, {3, 65}});
@@ -140,9 +191,11 @@ TEST_F(MacroPageTest, NewRenameAndDeleteShowTheSelectedMacrosEvents) {
   EXPECT_EQ(List(dlg).GetCurSel(), 1);
   EXPECT_EQ(Events(dlg).GetItemCount(), 0);
 
-  // An empty name is refused and the stored one comes back.
-  List(dlg).ModifyItemString(1, L"");
-  EXPECT_EQ(dlg.OnMacroListNotify(29), 0);
+  // An empty name, typed in the row's editor, is refused with a message and the stored one comes back.
+  const size_t asked = driver_.Dialogs().asked.size();
+  ASSERT_TRUE(List(dlg).ShowEdit());
+  ASSERT_TRUE(Driver::FinishEdit(dlg, 234, L" "));
+  ASSERT_EQ(driver_.Dialogs().asked.size(), asked + 1);
   EXPECT_EQ(driver_.Dialogs().asked.back(), Text(153));
   EXPECT_EQ(List(dlg).GetItemText(1), Text(531));
   List(dlg).ModifyItemString(1, L"two");

@@ -3,7 +3,9 @@
 #include <QImage>
 
 #include "frame_support.h"
+#include "common/lang_text.h"
 #include "zuvi/keyboard_ctrl.h"
+#include "zuvi/tab.h"
 
 namespace kb_test {
 namespace {
@@ -53,6 +55,80 @@ TEST_F(FrameTest, TheKeyAssignmentPageRendersItsAssignments) {
   };
   EXPECT_EQ(colour(0x29), colour(0x04)) << "assigned keys look alike";
   EXPECT_NE(colour(0x29), colour(0x05)) << "an assigned key stands out";
+}
+
+namespace {
+
+std::string PictureFolder(const std::string& fallback) {
+  const char* wanted = std::getenv("KELVANE_RENDER_DIR");
+  return wanted && *wanted ? std::string(wanted) + "/" : fallback;
+}
+
+// The colour inside a button's face, beside its caption.
+QRgb Face(const QImage& picture, const MControl& button) {
+  const RECT r = button.GetRect();
+  return picture.pixel(r.left + 5, r.top + (r.bottom - r.top) / 2);
+}
+
+}  // namespace
+
+TEST_F(FrameTest, TheButtonOfTheLayerOnShowIsDrawnPressed) {
+  const std::string folder = PictureFolder(app_.path());
+  KeyboardDlg& dlg = OpenIdleWindow();
+  main_.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dlg.RenderToPng(folder + "layer-base.png"));
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 73));
+  zuvi_testing::Driver::RunFor(5);
+  ASSERT_TRUE(dlg.RenderToPng(folder + "layer-fn.png"));
+  const QImage base(QString::fromStdString(folder + "layer-base.png"));
+  const QImage fn(QString::fromStdString(folder + "layer-fn.png"));
+  const MControl& baseButton = *dlg.GetControl(72);
+  const MControl& fnButton = *dlg.GetControl(73);
+  EXPECT_NE(Face(base, baseButton), Face(base, fnButton)) << "the pressed one stands out";
+  EXPECT_EQ(Face(base, baseButton), Face(fn, fnButton)) << "and the pressed look moves with the layer";
+  EXPECT_EQ(Face(base, fnButton), Face(fn, baseButton));
+}
+
+TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
+  const int saved = g_languageId.load();
+  g_languageId.store(2052);
+  const std::string folder = PictureFolder(app_.path());
+  KeyboardDlg& dlg = OpenIdleWindow();
+  main_.ShowWindow(SW_SHOW);
+  const std::string file = folder + "keyboard-tabs-2052.png";
+  ASSERT_TRUE(dlg.RenderToPng(file));
+  g_languageId.store(saved);
+  const QImage picture(QString::fromStdString(file));
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int index = 1; index < tabs->GetItemCount(); ++index) {  // the first is selected
+    if (tabs->GetItemText(index).size() < 2) continue;  // "宏" is one character by itself
+    POINT middle{};
+    ASSERT_TRUE(tabs->ItemPoint(index, &middle));
+    const QRect cell(middle.x - 29, middle.y - 29, 58, 58);
+    const int back = QColor(picture.pixel(cell.left(), cell.top())).lightness();
+    auto ink = [&](int x, int y) { return std::abs(QColor(picture.pixel(x, y)).lightness() - back) > 60; };
+    // The caption's lines: bands of rows with ink; a lone character is about as wide as tall.
+    int bandTop = -1, left = cell.right(), right = cell.left();
+    for (int y = cell.top(); y <= cell.bottom() + 1; ++y) {
+      bool any = false;
+      for (int x = cell.left(); y <= cell.bottom() && x <= cell.right(); ++x)
+        if (ink(x, y)) {
+          any = true;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      if (any && bandTop < 0) bandTop = y;
+      if (!any && bandTop >= 0) {
+        const int height = y - bandTop;
+        if (height > 4) {
+          EXPECT_GT(right - left + 1, height * 3 / 2) << "tab " << index << ": a line of one character";
+        }
+        bandTop = -1;
+        left = cell.right();
+        right = cell.left();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -155,6 +155,17 @@ TEST_F(SettingsPageTest, TheStartAtLoginBoxShowsWhatWasWritten) {
   autostart_.failEnable = true;
   ASSERT_TRUE(Driver::Click(dlg, 272));
   EXPECT_FALSE(Checked(dlg, 272));
+
+  // Changed by the main window's settings dialog: the box follows when the main window says so,
+  // and whenever the page is opened.
+  autostart_.enabled = true;
+  SendMessage(dlg.GetSafeHwnd(), WM_AUTOSTART_CHANGED, 0, 0);
+  EXPECT_TRUE(Checked(dlg, 272));
+  autostart_.enabled = false;
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, 0));
+  ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, tabs->GetItemCount() - 1));
+  EXPECT_FALSE(Checked(dlg, 272));
 }
 
 TEST_F(SettingsPageTest, ResetKeysAndLightingRunsOnlyOnYes) {
@@ -251,6 +262,19 @@ TEST_F(SettingsPageTest, RestoreDefaultsResetsTheOpenStoreInPlace) {
   for (const auto& t : Transactions())
     if (t.size() > 2 && t[1][kPacketCommandOffset] == CMD_SYSTEM_SETTINGS) fnOn = t[2][5] == 1;
   EXPECT_TRUE(fnOn) << "the sync sends the Fn switch on";
+}
+
+TEST_F(SettingsPageTest, TheOpenTabIsRememberedAfterRestoreDefaults) {
+  KeyboardDlg& dlg = Page();
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  const std::string settings = std::to_string(tabs->GetItemCount() - 1);
+  Answer(CUIMessageBox::IdOkOrYes);
+  ASSERT_TRUE(Driver::Click(dlg, 275));
+  EXPECT_EQ(Stored("tab_item"), settings) << "the page open at the reset";
+  ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, 1));
+  EXPECT_EQ(Stored("tab_item"), "1");
+  ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, tabs->GetItemCount() - 1));
+  EXPECT_EQ(Stored("tab_item"), settings);
 }
 
 TEST_F(SettingsPageTest, RestoreDefaultsWithEveryCapabilityOff) {

@@ -59,6 +59,7 @@ class FakeKeyboardWindow : public MDialog, public KeyboardWindow {
   }
   LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == 2022) Log("language " + std::to_string(wParam) + "," + std::to_string(lParam));
+    if (message == 2023) Log("autostart");
     return MDialog::OnWindowMessage(message, wParam, lParam);
   }
   bool DestroyWindow() override {

@@ -1,8 +1,12 @@
 // The main window's frame: controls, layout, clicks, window messages, the tray and teardown.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include "platform/autostart.h"
 #include "platform/process.h"
 #include "shell/window_messages.h"
+#include "shell/main_sys_set_dlg.h"
 #include "tests/shell/main_dlg_support.h"
 #include "zuvi/buttons.h"
 #include "zuvi/menu.h"
@@ -173,6 +177,10 @@ TEST_F(MainWindowTest, LanguageChangeIsStoredAndPassedOnOncePerKeyboardWindow) {
     if (control->GetID() == MainDlg::IdVersion)
       lines.push_back(static_cast<MControlFont*>(control)->GetTitle());
   EXPECT_EQ(lines.back(), L"请用 USB 连接支持的键盘；键盘窗口会自动打开。") << "the notice follows too";
+  // Qt's own dialogs speak the language too, and English again after the change back.
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+  SendMessage(main->GetSafeHwnd(), WM_LANGUAGE_CHANGED, 100, 1033);
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 
   platform::MemorySettingsStore empty;  // without the key nothing is created
   MainDlg::Services services;
@@ -183,6 +191,25 @@ TEST_F(MainWindowTest, LanguageChangeIsStoredAndPassedOnOncePerKeyboardWindow) {
   SendMessage(other.GetSafeHwnd(), WM_LANGUAGE_CHANGED, 100, 1033);
   EXPECT_FALSE(empty.ReadValue("SOFTWARE\\Varnel Keyboard", "LCID"));
   other.DestroyWindow();
+}
+
+TEST_F(MainWindowTest, AfterTheSettingsDialogEveryKeyboardWindowShowsStartAtLoginAgain) {
+  platform::FakeAutostart autostart;
+  autostart.enabled = true;
+  platform::SetAutostart(&autostart);
+  Open();
+  GoHome();
+  Driver::Click(*main, 45);
+  GoHome();
+  log.clear();
+  driver.AnswerNextModal([](MDialog& dialog) {
+    EXPECT_TRUE(Driver::Click(dialog, MainSysSetDlg::IdAutostart));
+    EXPECT_TRUE(Driver::Click(dialog, MainSysSetDlg::IdClose));
+  });
+  EXPECT_TRUE(Driver::Click(*main, MainDlg::IdSettings));
+  platform::SetAutostart(nullptr);
+  EXPECT_FALSE(autostart.enabled);
+  EXPECT_EQ(log, (std::vector<std::string>{"Alpha: autostart", "Beta: autostart"}));
 }
 
 TEST_F(MainWindowTest, SlotKeysReachEveryConnectedKeyboardWindow) {

@@ -64,3 +64,33 @@ TEST_F(MainDlgTest, TheMainWindowAndItsDialogsRender) {
   for (const char* name : {"main_dlg.png", "main_sys_set_dlg.png", "software_update_dlg.png"})
     EXPECT_GT(std::filesystem::file_size(dir + name), 1000u) << name;
 }
+
+TEST_F(MainDlgTest, TheSlotDrawsTheKeyboardConnectedOrNotAndTheNoticeShowsOnlyWithoutOne) {
+  testing_support::TempDir out;
+  const std::string dir = PictureDir(out);
+  WriteConfig(main_dlg_testing::kTwoKeyboards);
+  Open();
+  ASSERT_TRUE(main->RenderToPng(dir + "main_dlg_absent.png"));
+  EXPECT_TRUE(main->Notice()->IsVisible());
+  Plug(0xB108);
+  Inject(true, "hid#vid_7c3a&pid_b108&mi_02#hidraw3");
+  ASSERT_EQ(main->Devices()[0].connected, 1);
+  GoHome();
+  ASSERT_TRUE(main->RenderToPng(dir + "main_dlg_connected.png"));
+  EXPECT_FALSE(main->Notice()->IsVisible()) << "no request to connect a keyboard that is connected";
+
+  // Slot 44 shows Alpha in both pictures: first away, then connected.
+  const QImage absent(QString::fromStdString(dir + "main_dlg_absent.png"));
+  const QImage connected(QString::fromStdString(dir + "main_dlg_connected.png"));
+  const RECT slot = main->GetControl(MainDlg::IdSlot1)->GetRect();
+  int differing = 0, drawn = 0;
+  const QRgb back = absent.pixel(slot.left + 2, slot.top + 2);
+  for (int y = slot.top + 10; y < slot.bottom - 40; ++y)
+    for (int x = slot.left + 10; x < slot.right - 10; ++x) {
+      differing += absent.pixel(x, y) != connected.pixel(x, y);
+      drawn += absent.pixel(x, y) != back;
+    }
+  const int area = (slot.right - slot.left - 20) * (slot.bottom - slot.top - 50);
+  EXPECT_GT(drawn, area / 50) << "a keyboard is drawn while it is away";
+  EXPECT_GT(differing, area / 20) << "a connected keyboard looks different";
+}

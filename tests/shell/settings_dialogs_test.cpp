@@ -127,7 +127,7 @@ TEST_F(SettingsDialogTest, UpdateCheckPromptsOrAnnouncesTheNewVersion) {
     EXPECT_EQ(dlg.GetControlAs<DownloadButton>(35)->GetDownloadProcess(), 40);
   });
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], L"CustomKeyDlg:A new version 1.2.0.0, is available");
+  EXPECT_EQ(seen[1], L"CustomKeyDlg:A new version (1.2.0.0) is available.");
   EXPECT_EQ(http.requests.size(), 2u);
 }
 
@@ -231,7 +231,7 @@ TEST_F(SettingsDialogTest, TheUpdateDialogShowsItsPartsAndClosesWithItsButtons) 
       EXPECT_EQ(update.GetClientRect().right, 500);
       EXPECT_EQ(update.GetClientRect().bottom, 230);
       EXPECT_EQ(update.UpgradeUrl(), L"https://up.example.com/");
-      EXPECT_EQ(update.GetControlAs<MText>(34)->GetTitle(), L"A new version 2.0, is available");
+      EXPECT_EQ(update.GetControlAs<MText>(34)->GetTitle(), L"A new version (2.0) is available.");
       EXPECT_EQ(update.OnMessage(c.id, NOTIFY_CLICK, 0, 0), c.result);
       EXPECT_EQ(SendMessage(update.GetSafeHwnd(), WM_DOWNLOAD_PROGRESS, 0, 250), 1);
       EXPECT_EQ(update.Progress()->GetProgress(), 100);

@@ -163,7 +163,7 @@ TEST_F(ControlsTest, ListsReportSelectionClickRightClickAndTheEndOfRenaming) {
   EXPECT_EQ(window.notifications, (std::vector<Notification>{{66, NOTIFY_EDIT_END, 0}}));
   ASSERT_TRUE(list->ShowEdit());
   EXPECT_TRUE(Driver::FinishEdit(window, 66, L"   "));
-  EXPECT_EQ(list->GetItemText(0), L"Work") << "a blank name keeps the old one";
+  EXPECT_EQ(list->GetItemText(0), L"") << "a blank name is handed on as empty, for the owner to refuse";
   EXPECT_FALSE(Driver::FinishEdit(window, 66, L"late")) << "no editor open";
 
   list->SetCurSel(-1);
