@@ -413,8 +413,13 @@ void KeyboardDlg::LeavePage(int tab) {
       m_visualizer->m_active.store(0);
       break;
     case TabSettings:
-    case TabCustomLightMode:
       ShowControl(*this, kCaptionSettings, false);
+      break;
+    case TabCustomLightMode:
+      ShowControl(*this, kCaptionCustomLightMode, false);
+      break;
+    case TabScreen:
+      ShowControl(*this, kCaptionScreen, false);
       break;
     default:
       break;
@@ -457,9 +462,12 @@ void KeyboardDlg::EnterPage(int tab) {
       break;
     case TabCustomLightMode:
       icon(L"icon//icon_customlight.png");
+      ShowControl(*this, kCaptionCustomLightMode, true);
       PostTask(TaskSendCustomModeColors);
       break;
     case TabScreen:
+      icon(L"icon//icon_lcd.png");
+      ShowControl(*this, kCaptionScreen, true);
       EnableLcdEditControls(SelectedScreenSlot() >= 1);
       break;
     default:
