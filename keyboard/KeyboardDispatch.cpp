@@ -466,7 +466,6 @@ void KeyboardDlg::EnterPage(int tab) {
       PostTask(TaskSendCustomModeColors);
       break;
     case TabScreen:
-      icon(L"icon//icon_lcd.png");
       ShowControl(*this, kCaptionScreen, true);
       EnableLcdEditControls(SelectedScreenSlot() >= 1);
       break;

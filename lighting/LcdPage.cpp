@@ -285,6 +285,7 @@ void KeyboardDlg::SelectLcdSlot(int index) {
   if (index < 0 || index >= slots->GetCount()) index = -1;
   slots->SetCurSel(index);
   m_lcdLedId = index < 0 ? 0 : slots->GetItemLEDId(index);
+  ShowLcdSlotSent(false);  // said of the slot that was sent, not of this one
   LoadLcdFrames(m_lcdLedId);
 }
 
@@ -428,6 +429,7 @@ int KeyboardDlg::OnLcdSlotListNotify(int code) {
     m_lcdDirty = 0;
   }
   m_lcdLedId = clicked;
+  ShowLcdSlotSent(false);
   if (slots->GetItemFrameSize(index) >= 1) {
     LoadLcdFrames(clicked);
     return 1;

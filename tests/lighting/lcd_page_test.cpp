@@ -205,8 +205,8 @@ TEST_F(LcdPageTest, PreviewAndEditShowWhichIsOnAndTheSlotSentIsSaid) {
   EXPECT_TRUE(dlg.GetControl(kSlotSent)->IsVisible()) << "the keyboard took slot and time: said on the page";
   const QImage sent = render("screen-slot-sent.png");
   EXPECT_NE(sent.copy(810, 250, 300, 70), preview.copy(810, 250, 300, 70));
-  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 365));
-  EXPECT_FALSE(dlg.GetControl(kSlotSent)->IsVisible()) << "until the keyboard took this press";
+  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kScreenSlotList, 0));
+  EXPECT_FALSE(dlg.GetControl(kSlotSent)->IsVisible()) << "said of the slot sent, not of another";
 }
 
 TEST_F(LcdPageTest, TheDownloadWarnsAboveTheLimitAndSendsTheFirst141UnderTheSlotsNumber) {
