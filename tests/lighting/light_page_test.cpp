@@ -283,11 +283,24 @@ TEST_F(LightPageTest, TypedChannelsAreClampedAndThePresetOutlineFollowsTheColour
   EXPECT_EQ(Row(3), "0,0,255,0,0,5,3");
 
   // The outline: on the preset clicked, off once the colour changes elsewhere, back on a match.
+  const RECT green = dlg.GetControl(97)->GetRect();
+  auto outline = [&](const std::string& name) {
+    Driver::RunFor(5);
+    const std::string file = app_.path() + name;
+    EXPECT_TRUE(dlg.RenderToPng(file));
+    const QImage picture(QString::fromStdString(file));
+    int white = 0;
+    for (int y = green.top; y < green.bottom; ++y)
+      for (int x = green.left; x < green.right; ++x) white += picture.pixelColor(x, y) == QColor(Qt::white);
+    return white;
+  };
   ASSERT_TRUE(Driver::Click(dlg, 97));  // 0x00FF00, green
   EXPECT_TRUE(IsChecked(dlg, 97));
+  EXPECT_GT(outline("marked.png"), 20) << "a white outline";
   dlg.GetControlAs<CirclePalette>(80)->SetSelectColor(0xFF112233);
   dlg.OnMessage(80, NOTIFY_PALETTE_COLOR, 0, 0);
   for (int id = 90; id <= 105; ++id) EXPECT_FALSE(IsChecked(dlg, id)) << id;
+  EXPECT_EQ(outline("unmarked.png"), 0) << "no outline once the colour is another";
   ASSERT_TRUE(Driver::Type(dlg, 84, L"255"));
   ASSERT_TRUE(Driver::Type(dlg, 85, L"0"));
   ASSERT_TRUE(Driver::Type(dlg, 86, L"0"));
