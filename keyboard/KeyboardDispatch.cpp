@@ -416,8 +416,13 @@ void KeyboardDlg::LeavePage(int tab) {
       m_visualizer->m_active.store(0);
       break;
     case TabSettings:
-    case TabCustomLightMode:
       ShowControl(*this, kCaptionSettings, false);
+      break;
+    case TabCustomLightMode:
+      ShowControl(*this, kCaptionCustomLightMode, false);
+      break;
+    case TabScreen:
+      ShowControl(*this, kCaptionScreen, false);
       break;
     default:
       break;
@@ -461,9 +466,11 @@ void KeyboardDlg::EnterPage(int tab) {
       break;
     case TabCustomLightMode:
       icon(L"icon//icon_customlight.png");
+      ShowControl(*this, kCaptionCustomLightMode, true);
       PostTask(TaskSendCustomModeColors);
       break;
     case TabScreen:
+      ShowControl(*this, kCaptionScreen, true);
       EnableLcdEditControls(SelectedScreenSlot() >= 1);
       break;
     default:

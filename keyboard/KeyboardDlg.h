@@ -59,6 +59,8 @@ inline constexpr int kCaptionLighting = 38;
 inline constexpr int kCaptionMusic = 39;
 inline constexpr int kCaptionCustomLight = 42;
 inline constexpr int kCaptionSettings = 43;
+inline constexpr int kCaptionCustomLightMode = 34;
+inline constexpr int kCaptionScreen = 47;
 inline constexpr int kLightPageButton1 = 40;
 inline constexpr int kLightPageButton2 = 41;
 inline constexpr int kClose = 44;
@@ -214,7 +216,8 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
 
   // ---- system settings and clock ----
   void SendSystemSettings(int profile);
-  void SendClockAndLcdSlot();
+  // True once the keyboard took the clock and the slot shown (task 12).
+  bool SendClockAndLcdSlot();
 
   // ---- macros (UI thread) ----
   // Puts every stored macro into the keyboard's macro memory. Waits at most `lockWait` for a
@@ -532,12 +535,16 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   void LoadMusicModeList();
   // Shows the mode `layerId` and hands it to the analyser; renders again only on the music tab.
   void ShowMusicMode(int layerId);
+  // The delete button is enabled only while more than one mode is listed.
+  void EnableMusicModeDelete();
   // The worker's idle job on the music tab: the analyser's picture onto the keys and the keyboard.
   void UpdateMusicKeyLevels();
 
   // ---- screen page (lighting/LcdPage.cpp, lighting/LcdEdit.cpp) ----
   // The six palette buttons from the profile's stored colours.
   void LoadLcdPalette();
+  // The line under "Show on Keyboard and Sync Clock" that says the keyboard took them; any thread.
+  void ShowLcdSlotSent(bool sent);
   // Fills the frame list and the editor with the frames of `led_id` (0 or less: empties them).
   void LoadLcdFrames(int led_id);
   // Offers unsaved frame edits for saving; any other answer reloads the slot as stored.

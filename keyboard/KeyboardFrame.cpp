@@ -30,6 +30,8 @@ constexpr FrameControl kFrame[] = {
     {kLightPageButton2, L"CImageButton", false, L"sysbtn_min.png", 4, 24, 0, false},
     {kCaptionCustomLight, L"MText", true, nullptr, 1, 0, 25, false},
     {kCaptionSettings, L"MText", true, nullptr, 1, 0, 26, false},
+    {kCaptionCustomLightMode, L"MText", true, nullptr, 1, 0, 33, false},
+    {kCaptionScreen, L"MText", true, nullptr, 1, 0, 35, false},
     {kHome, L"CImageButton", false, L"icon//tab_home.png", 4, 27, 0, true, L"\u2302"},
     {kPageKeyAssign, L"MTabLayout", false, nullptr, 1, 0, 0, true},
     {kPageLighting, L"MTabLayout", false, nullptr, 1, 0, 0, false},
@@ -121,7 +123,7 @@ void KeyboardDlg::UISize(const RECT& client) {
   if (MControl* c = GetControl(kClose)) c->SetRect(Box(r - 40, 15, r - 20, 35));
   if (MControl* c = GetControl(kMinimize)) c->SetRect(Box(r - 75, 15, r - 55, 35));
   for (int id : {kCaptionKeyAssign, kCaptionMacro, kCaptionLighting, kCaptionCustomLight, kCaptionMusic,
-                 kCaptionSettings})
+                 kCaptionSettings, kCaptionCustomLightMode, kCaptionScreen})
     if (MControl* c = GetControl(id)) c->SetRect(RECT{80, 15, 240, 45});
   // The page icon sits right of the captions; the lighting page buttons and the maximise button
   // keep their empty rectangles.

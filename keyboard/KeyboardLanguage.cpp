@@ -85,6 +85,8 @@ const std::vector<TextRow>& LanguageTable() {
       {1, Gate::kAlways, 39, Setter::kTitle, {665}},
       {1, Gate::kAlways, 42, Setter::kTitle, {25}},
       {1, Gate::kAlways, 43, Setter::kTitle, {26}},
+      {1, Gate::kAlways, 34, Setter::kTitle, {33}},
+      {1, Gate::kAlways, 47, Setter::kTitle, {35}},
       // key assignment
       {2, Gate::kAlways, 71, Setter::kKeyFuncDescs, Run(570, 18), 500},
       {2, Gate::kAlways, 70, Setter::kKeyViewTip, {111}},
@@ -228,6 +230,7 @@ const std::vector<TextRow>& LanguageTable() {
        Setter::kComboItems,
        {670, 671, 672, 673, 674, 677, 675, 679, 685, 686, 687, 688}},
       {14, Gate::kMusic, 308, Setter::kTitle, {663}},
+      {14, Gate::kMusic, 369, Setter::kTitle, {689}},
       {14, Gate::kMusic, 294, Setter::kRelabelD, {kDefaultProfileText}},
       // screen
       {15, Gate::kAlways, 323, Setter::kTitle, {866}},
@@ -256,6 +259,7 @@ const std::vector<TextRow>& LanguageTable() {
       {15, Gate::kAlways, 368, Setter::kTitle, {821}},
       {15, Gate::kAlways, 341, Setter::kTitle, {860}},
       {15, Gate::kAlways, 365, Setter::kTitle, {827}},
+      {15, Gate::kAlways, 370, Setter::kTitle, {868}},
   };
   return rows;
 }

@@ -51,16 +51,18 @@ void KeyboardDlg::SendSystemSettings(int profile) {
   if (!SendSystemSettingsTransaction(link, m_profile, settings)) NoteTransferFailed("system settings");
 }
 
-void KeyboardDlg::SendClockAndLcdSlot() {
+bool KeyboardDlg::SendClockAndLcdSlot() {
   HidDeviceManager* manager = DeviceManager();
   if (!manager) {
     KeyboardLog("clock: no device manager; nothing sent");
-    return;
+    return false;
   }
   int slot = -1;
   if (auto* slots = GetControlAs<QelListBox>(kb_ids::kScreenSlotList)) slot = slots->GetCurSel();
   const DeviceLink link{*manager, PacingClock(), m_deviceIndex.load(), m_packetDelay};
-  if (!SendClockTransaction(link, slot,
-                            m_services.localTime ? m_services.localTime : LocalTimeSource(CurrentLocalTime)))
-    NoteTransferFailed("clock");
+  if (SendClockTransaction(link, slot,
+                           m_services.localTime ? m_services.localTime : LocalTimeSource(CurrentLocalTime)))
+    return true;
+  NoteTransferFailed("clock");
+  return false;
 }

@@ -142,7 +142,7 @@ void KeyboardDlg::RunTask(int code) {
       m_lcdBusy.store(0);
       break;
     case TaskSetClockAndLcdSlot:
-      SendClockAndLcdSlot();
+      ShowLcdSlotSent(SendClockAndLcdSlot());
       break;
     default:  // TaskControlsOnly and every unknown code: the bracket alone
       break;

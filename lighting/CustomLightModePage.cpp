@@ -105,8 +105,12 @@ void KeyboardDlg::LayoutCustomLightModePage(const RECT& client) {
   Place(*this, 196, Box(300, y, w - 10, h - 10));
   custom_editor::PlaceColorEdits(*this, kEditor, 199, y);
   custom_editor::PlacePresets(*this, kEditor, 580, y + 25, y + 120);
-  Place(*this, 227, Box(w - 250, h - 50, w - 142, h - 20));
-  Place(*this, 228, Box(w - 142, h - 50, w - 34, h - 20));
+  // The brightness row under the colour wheel, where the effect editor keeps its speed row.
+  Place(*this, 222, Box(320, y + 200, 420, y + 220));
+  Place(*this, kBrightness, Box(420, y + 200, 700, y + 220));
+  // Clear and Apply start 108 pixels apart; each is 100 wide, so a gap shows between them.
+  Place(*this, 227, Box(w - 250, h - 50, w - 150, h - 20));
+  Place(*this, 228, Box(w - 142, h - 50, w - 42, h - 20));
 }
 
 void KeyboardDlg::EnableCustomLightModeListButtons(bool enable) {

@@ -112,6 +112,18 @@ void ShowDirection(const KeyboardDlg& dlg, bool on) {
   for (int id = 175; id <= 179; ++id) ShowCtl(dlg, id, on);
 }
 
+constexpr int kSteadyEffect = 1;  // the effect the colour controls belong to
+
+// The view is the editing state: every checked key shows a picked colour at once. A key with an
+// effect shows it in that effect; one without an effect yet lights steadily in it until Apply gives
+// it the chosen effect (or Clear takes its effect away again).
+void ColourCheckedKeys(CustomLightMode& view, std::uint32_t color, bool colorful) {
+  for (const CustomLightItem& item : view.GetKeyItems())
+    if (item.checked && item.effect == 0)
+      view.SetKeyInfo(item.code, kSteadyEffect, item.color, item.type, item.colorType);
+  view.SetCheckKeyColor(color, colorful ? 1 : 0);
+}
+
 }  // namespace
 
 void KeyboardDlg::CreateCustomLightPage() {
@@ -231,7 +243,7 @@ int KeyboardDlg::OnCustomLightEffectListNotify(int code) {
 
 void KeyboardDlg::ChooseCustomLightColor(std::uint32_t color) {
   custom_editor::ShowColorInEdits(*this, kEditor, color);
-  if (CustomLightMode* view = View(*this)) view->SetCheckKeyColor(color, SwitchOn(*this) ? 1 : 0);
+  if (CustomLightMode* view = View(*this)) ColourCheckedKeys(*view, color, SwitchOn(*this));
 }
 
 int KeyboardDlg::OnCustomLightPaletteNotify() {
@@ -251,7 +263,7 @@ int KeyboardDlg::OnCustomLightColorButton(int id) {
 
 void KeyboardDlg::ApplyCustomLightColorEdit() {
   const std::uint32_t color = custom_editor::EditedColor(*this, kEditor);
-  if (CustomLightMode* view = View(*this)) view->SetCheckKeyColor(color, SwitchOn(*this) ? 1 : 0);
+  if (CustomLightMode* view = View(*this)) ColourCheckedKeys(*view, color, SwitchOn(*this));
 }
 
 int KeyboardDlg::OnCustomLightRedEdit(int code) {

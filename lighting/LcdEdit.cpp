@@ -435,6 +435,11 @@ int KeyboardDlg::SaveLcdFrames() {
 int KeyboardDlg::OnExportLcdGif() {
   ConfirmSaveLcdEdits();
   if (m_lcdLedId.load() <= 0) return 1;
+  // An animation without frames has nothing to write: say so before a file is chosen.
+  if (ImageViewList* frames = FrameList(*this); !frames || frames->GetCount() == 0) {
+    ShowMessageBox(GetSafeHwnd(), KbText(847), KbText(820), CUIMessageBox::ButtonsOk);
+    return 1;
+  }
   std::wstring path = platform::UserDialogs().SaveFile(KbText(820), L"LED (*.gif)", L"");
   if (path.empty()) return 1;
   if (path.size() < 4 || AsciiLower(path.substr(path.size() - 4)) != L".gif") path += L".gif";

@@ -36,6 +36,7 @@ constexpr int kPreviewTab = 333;
 constexpr int kEditTab = 335;
 constexpr int kFrameList = 336;
 constexpr int kFirstColorButton = 359;
+constexpr int kSlotSent = 370;
 
 constexpr ARGB kSelectedTabColor = 0xFFCA5100;
 constexpr ARGB kTabColor = 0xFFFFFFFF;
@@ -114,6 +115,7 @@ constexpr page_controls::ControlSpec kControls[] = {
      .centred = true},
     {.id = 368, .className = L"MButton", .image = L"btn_lcdbutton2.png", .imageStates = 4, .text = 821,
      .centred = true},
+    {.id = kSlotSent, .className = L"MText", .area = true, .text = 868, .visible = false},
 };
 // clang-format on
 
@@ -160,6 +162,7 @@ void KeyboardDlg::CreateLcdPage() {
     help->SetTitle(KbText(850) + L"\n" + KbText(851) + L"\n" + KbText(852));
   SetTabColor(*this, kPreviewTab, kSelectedTabColor);
   SetTabColor(*this, kEditTab, kTabColor);
+  if (auto* sent = GetControlAs<MControlFont>(kSlotSent)) sent->SetVAlignment(4);  // wraps
   EnableLcdEditControls(false);  // until a slot other than the first is chosen
 }
 
@@ -189,6 +192,7 @@ void KeyboardDlg::LayoutLcdPage(const RECT& client) {
   at(366, 810, 150, w - 20, 190);
   at(367, 810, 200, w - 20, 240);
   at(368, 810, 330, w - 20, 370);
+  at(kSlotSent, 810, 250, w - 20, 320);
   // The frames.
   at(314, 300, 390, w - 10, 510);
   at(337, 310, 394, 560, 414);
@@ -281,6 +285,7 @@ void KeyboardDlg::SelectLcdSlot(int index) {
   if (index < 0 || index >= slots->GetCount()) index = -1;
   slots->SetCurSel(index);
   m_lcdLedId = index < 0 ? 0 : slots->GetItemLEDId(index);
+  ShowLcdSlotSent(false);  // said of the slot that was sent, not of this one
   LoadLcdFrames(m_lcdLedId);
 }
 
@@ -424,6 +429,7 @@ int KeyboardDlg::OnLcdSlotListNotify(int code) {
     m_lcdDirty = 0;
   }
   m_lcdLedId = clicked;
+  ShowLcdSlotSent(false);
   if (slots->GetItemFrameSize(index) >= 1) {
     LoadLcdFrames(clicked);
     return 1;
@@ -558,9 +564,12 @@ int KeyboardDlg::OnLcdEditTab() {
 }
 
 int KeyboardDlg::OnLcdApplySlot() {
+  ShowLcdSlotSent(false);  // until the keyboard took this press's slot and time
   PostTask(TaskSetClockAndLcdSlot);
   return 1;
 }
+
+void KeyboardDlg::ShowLcdSlotSent(bool sent) { page_controls::ShowCtl(*this, kSlotSent, sent); }
 
 // ---- downloads ----
 

@@ -160,12 +160,28 @@ bool StoreBlock(ConfigDB& store, int profile, const LightDataRow& row) {
   return store.UpdateLightData(profile, row.mode, block);
 }
 
-// The edits show a colour as three decimal channels.
+// The outline of the preset buttons follows the colour in use, wherever it was chosen: the preset
+// of that colour is marked, none when no preset has it. Only this page's presets are touched.
+void MarkPreset(const KeyboardDlg& dlg, std::uint32_t bbggrr) {
+  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id)
+    if (auto* button = dlg.GetControlAs<CColorButton>(id))
+      button->CCheckButton::SetCheck(light_color::FromArgb(button->GetColor()) == (bbggrr & 0xFFFFFF));
+}
+
+// The edits show a colour as three decimal channels, and the presets mark it.
 void ShowColorInEdits(const KeyboardDlg& dlg, std::uint32_t bbggrr) {
   const light_color::Rgb rgb = light_color::Unpack(bbggrr);
   SetEditText(dlg, ids::kRedEdit, Number(rgb.red));
   SetEditText(dlg, ids::kGreenEdit, Number(rgb.green));
   SetEditText(dlg, ids::kBlueEdit, Number(rgb.blue));
+  MarkPreset(dlg, bbggrr);
+}
+
+// The colour the three edits stand for (each channel as the stored value takes it).
+std::uint32_t EditedColor(const KeyboardDlg& dlg) {
+  return light_color::Pack({light_color::EditChannel(EditText(dlg, ids::kRedEdit)),
+                            light_color::EditChannel(EditText(dlg, ids::kGreenEdit)),
+                            light_color::EditChannel(EditText(dlg, ids::kBlueEdit))});
 }
 
 }  // namespace
@@ -423,8 +439,9 @@ void KeyboardDlg::SetLightKeyColor(std::uint32_t color) {
 }
 
 void KeyboardDlg::ApplyLightColorEdit() {
-  SetLightKeyColor(light_color::Pack({WToI(EditText(*this, ids::kRedEdit)), WToI(EditText(*this, ids::kGreenEdit)),
-                                      WToI(EditText(*this, ids::kBlueEdit))}));
+  const std::uint32_t color = EditedColor(*this);
+  MarkPreset(*this, color);
+  SetLightKeyColor(color);
 }
 
 int KeyboardDlg::OnLightModeListNotify(int code) {
@@ -462,8 +479,14 @@ int KeyboardDlg::OnLightColorButton(int id) {
 }
 
 int KeyboardDlg::OnLightColorEdit(int id, int code) {
-  if (code != NOTIFY_EDIT_CHANGED) return 1;
   const std::wstring text = EditText(*this, id);
+  if (code == NOTIFY_EDIT_END) {
+    // Left with a text that is not the number stored ("-", "", "007"): it shows the stored one.
+    const std::wstring stored = Number(light_color::EditChannel(text));
+    if (text != stored) SetEditText(*this, id, stored);
+    return 1;
+  }
+  if (code != NOTIFY_EDIT_CHANGED) return 1;
   if (light_color::EditOutOfRange(text)) SetEditText(*this, id, Number(light_color::EditChannel(text)));
   ApplyLightColorEdit();
   return 1;

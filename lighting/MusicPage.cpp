@@ -43,6 +43,7 @@ constexpr int kBackCaption = 306;
 constexpr int kBack = 307;
 constexpr int kBrightnessCaption = 308;
 constexpr int kBrightness = 309;
+constexpr int kNoSound = 369;
 }  // namespace ids
 
 constexpr int kNewModeText = 150;
@@ -54,6 +55,8 @@ constexpr int kBrightnessMax = 100;
 constexpr int kSchemeWhite = 1;
 constexpr int kListEditEnded = 29;
 constexpr int kListSelectionChanged = 1;
+// A pale amber that stands out from the white captions on the settings panel.
+constexpr ARGB kNoticeColor = 0xFFFFE699;
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
@@ -79,6 +82,7 @@ constexpr page_controls::ControlSpec kControlsAfterView[] = {
     {.id = ids::kBack, .className = L"MComboBox"},
     {.id = ids::kBrightnessCaption, .className = L"MText", .area = true, .text = 663},
     {.id = ids::kBrightness, .className = L"MSlider"},
+    {.id = ids::kNoSound, .className = L"MText", .area = true, .text = 689, .visible = false},
 };
 // clang-format on
 
@@ -148,6 +152,10 @@ void KeyboardDlg::CreateMusicPage() {
     brightness->SetRange(0, kBrightnessMax);
     brightness->SetPos(kBrightnessMax);
   }
+  if (auto* notice = GetControlAs<MControlFont>(ids::kNoSound)) {
+    notice->SetTextColor(kNoticeColor);
+    notice->SetVAlignment(4);  // wraps
+  }
 }
 
 void KeyboardDlg::LayoutMusicPage(const RECT& client) {
@@ -160,6 +168,8 @@ void KeyboardDlg::LayoutMusicPage(const RECT& client) {
   Place(*this, ids::kLayer1, Box(r - 142, 65, r - 34, 95));
   Place(*this, kb_ids::kMusicView, Box(310, 110, r - 20, b - 300));
   Place(*this, ids::kSettingsFrame, Box(300, b - 290, r - 10, b - 1));
+  // Right under the keyboard picture, where the music should show.
+  Place(*this, ids::kNoSound, Box(350, b - 280, r - 30, b - 240));
   Place(*this, ids::kForeCaption, Box(350, b - 230, 650, b - 205));
   Place(*this, ids::kFore, Box(350, b - 205, 650, b - 180));
   Place(*this, ids::kAmplitudeCaption, Box(350, b - 150, 650, b - 125));
@@ -204,6 +214,13 @@ void KeyboardDlg::LoadMusicModeList() {
   list->SetCurData(selected);
   ShowMusicMode(selected);
   RelabelDefaultProfileNames();
+  EnableMusicModeDelete();
+}
+
+// The last mode cannot be deleted: its delete button is off while the list holds only one.
+void KeyboardDlg::EnableMusicModeDelete() {
+  QelListBox* list = Modes(*this);
+  page_controls::Enable(*this, ids::kDelete, list && list->GetCount() >= 2);
 }
 
 void KeyboardDlg::ShowMusicMode(int layerId) {
@@ -310,6 +327,7 @@ int KeyboardDlg::OnAddMusicMode() {
     m_configDB.SelectMusicLayer(m_profile, id);
     ShowMusicMode(id);
   }
+  EnableMusicModeDelete();
   return 1;
 }
 
@@ -323,6 +341,7 @@ int KeyboardDlg::OnDeleteMusicMode() {
   const int id = SelectedModeId(*this);
   m_configDB.SelectMusicLayer(m_profile, id);
   ShowMusicMode(id);
+  EnableMusicModeDelete();
   return 1;
 }
 
@@ -348,6 +367,9 @@ int KeyboardDlg::OnMusicListNotify(int code) {
 void KeyboardDlg::UpdateMusicKeyLevels() {
   KeyboardCtrl* view = GetKeyView(kb_ids::kMusicView);
   if (!view) return;
+  // One line on the page while no sound can be captured (the analyser keeps asking for it): the
+  // keys stay dark for a reason the user can read.
+  page_controls::ShowCtl(*this, ids::kNoSound, !m_visualizer->Capturing());
   Visualizer::Frame picture;
   m_visualizer->CopyFrontFrame(picture);
   const music_keys::Sample sample =

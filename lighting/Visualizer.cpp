@@ -115,6 +115,10 @@ void Visualizer::RegisterListener() {
 void Visualizer::EnumerateDevices() {
   RegisterListener();
   std::lock_guard deviceGuard(m_deviceMutex);
+  ListDefaultEndpointLocked();
+}
+
+void Visualizer::ListDefaultEndpointLocked() {
   std::optional<platform::audio::Endpoint> endpoint;
   if (m_backend && !m_closed) endpoint = m_backend->DefaultEndpoint();
   {
@@ -126,10 +130,30 @@ void Visualizer::EnumerateDevices() {
       m_devices.push_back(*endpoint);
     }
   }
-  if (!endpoint && !m_loggedNoEndpoint) {
+  // Said once while it lasts: the render thread asks again every second.
+  if (endpoint) {
+    m_loggedNoEndpoint = false;
+  } else if (!m_loggedNoEndpoint) {
     m_loggedNoEndpoint = true;
     std::fprintf(stderr, "Visualizer: no audio playback endpoint; the music picture shows its background\n");
   }
+}
+
+void Visualizer::ReopenIfLost() {
+  {
+    std::lock_guard guard(m_mutex);
+    if (m_capture) return;
+  }
+  std::lock_guard deviceGuard(m_deviceMutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_backend || m_closed || now < m_nextReopen) return;
+  m_nextReopen = now + kReopenEvery;
+  {
+    std::lock_guard guard(m_mutex);
+    if (m_capture) return;  // opened meanwhile by the page or a default-endpoint change
+  }
+  ListDefaultEndpointLocked();
+  OpenCaptureLocked();
 }
 
 void Visualizer::OpenCapture() {
@@ -216,6 +240,7 @@ void Visualizer::ThreadProc() {
 }
 
 void Visualizer::RenderFrame() {
+  ReopenIfLost();
   const int gain = m_gain.load();
   const int foreScheme = m_foreScheme.load();
   const int backScheme = m_backScheme.load();

@@ -58,6 +58,10 @@ class Visualizer {
   void OpenCapture();
   // Follows a new default playback endpoint for (render, console); other pairs change nothing.
   void OnDefaultDeviceChanged(platform::audio::Flow flow, platform::audio::Role role);
+  // Without capture (no sound server, no playback endpoint, or capture lost), asks the back end
+  // again at most once a second: the render thread calls it before each frame, so capture resumes
+  // by itself once the server or the default output is back.
+  void ReopenIfLost();
   void AnalyzeOnce();  // one Analyze (tests)
   void RenderOnce();   // one loop body without its sleep: nothing when inactive (tests, benchmark)
 
@@ -94,6 +98,7 @@ class Visualizer {
   static constexpr float kPhaseStep = 500.0f;
   static constexpr float kLevelBlend = 1.0f;
   static constexpr auto kSilenceAfter = std::chrono::milliseconds(100);
+  static constexpr auto kReopenEvery = std::chrono::seconds(1);
 
   void ThreadProc();
   // Waits up to `length` for a Stop; m_threadMutex is held through `lock`.
@@ -104,6 +109,8 @@ class Visualizer {
   void DrainLocked(int gain);
   // The parts of OpenCapture and the list rebuild that run with m_deviceMutex held.
   void OpenCaptureLocked();
+  // The one entry of the device list from the default endpoint now (none: an empty list).
+  void ListDefaultEndpointLocked();
   void RegisterListener();
   std::chrono::nanoseconds Now();
 
@@ -117,6 +124,7 @@ class Visualizer {
   std::unique_ptr<platform::audio::CaptureStream> m_capture;
   std::chrono::nanoseconds m_lastPacket{0};
   bool m_loggedNoEndpoint = false;
+  std::chrono::steady_clock::time_point m_nextReopen{};  // m_deviceMutex
   bool m_closed = false;  // Stop ran: no listener, no back end
 
   platform::SteadyClock m_steadyClock;

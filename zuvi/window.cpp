@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <map>
 #include <utility>
 
 #include "zuvi/dialog.h"
@@ -46,6 +47,32 @@ void WindowWidget::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+namespace {
+
+// A key's release belongs to the window that took its press. A press that ends a modal loop (a
+// prompt answered with Return, closed with Escape) leaves its release to whichever window has the
+// focus once the prompt is gone: that window never saw the press and must not act on the release,
+// as the screen page does on a released Return. True when `key`, a release reaching `window`, is
+// such an orphan. Presses are noted per key for every window, Qt's own windows as none; a release
+// of a press never seen passes. UI thread.
+bool OrphanRelease(const QObject* receiver, const QKeyEvent* key, const MWindow* window) {
+  static std::map<int, HWND> pressedIn;
+  if (!receiver->isWidgetType()) return false;  // the top-level QWindow's turn: its widget follows
+  const HWND hwnd = window ? window->GetSafeHwnd() : nullptr;
+  if (key->type() == QEvent::KeyPress) {
+    pressedIn[key->key()] = hwnd;
+    return false;
+  }
+  if (key->isAutoRepeat()) return false;
+  const auto found = pressedIn.find(key->key());
+  if (found == pressedIn.end()) return false;  // a press from before the program saw any: unknown
+  const HWND pressedHwnd = found->second;
+  pressedIn.erase(found);
+  return window && pressedHwnd != hwnd;
+}
+
+}  // namespace
+
 bool RouteKeyEvent(QObject* receiver, QEvent* event) {
   const bool press = event->type() == QEvent::KeyPress;
   if (!press && event->type() != QEvent::KeyRelease) return false;
@@ -57,6 +84,7 @@ bool RouteKeyEvent(QObject* receiver, QEvent* event) {
     if (!root && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;  // a window of Qt's own
   }
   MWindow* window = root ? root->Window() : nullptr;
+  if (OrphanRelease(receiver, key, window)) return true;  // consumed: no widget of the window sees it
   if (!window) return false;
   const bool alt = key->modifiers().testFlag(Qt::AltModifier);
   const UINT message = alt ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);

@@ -1,7 +1,10 @@
 // The custom light mode editor through the window: the scheme in use through select, new and
 // restart, delete then store, the rows of every key, white on a single-colour keyboard, the black
 // preset, the brightness, renames and the exchange files.
+#include <QImage>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "common/lang_text.h"
 #include "common/strings.h"
@@ -12,6 +15,7 @@
 #include "zuvi/buttons.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
+#include "zuvi/tab.h"
 
 namespace kb_test {
 namespace {
@@ -235,6 +239,61 @@ TEST_F(CustomLightModePageTest, ARefusedKeyRowLeavesTheStoreAsItWasAndIsTold) {
 
 // The brightness slider is stored only: the settings record the keyboard receives keeps 05 05 in
 // bytes 9 and 10, and moving the slider queues nothing.
+// The brightness slider lies on the colour panel, apart from every other control of the page, and a
+// drag on it is the scheme's brightness, exported with it. Clear and Apply do not touch.
+TEST_F(CustomLightModePageTest, TheBrightnessSliderShowsAndItsValueIsKept) {
+  using zuvi_testing::Driver;
+  KeyboardDlg& dlg = OpenIdleWindow();
+  main_.ShowWindow(SW_SHOW);
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int position = 0; position < tabs->GetItemCount(); ++position)
+    if (tabs->GetItemID(position) == TabCustomLightMode) {
+      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
+    }
+  ASSERT_EQ(dlg.OnNewCustomLightMode(), 1);
+  const RECT slider = dlg.GetControl(223)->GetRect();
+  const RECT panel = dlg.GetControl(196)->GetRect();
+  ASSERT_GT(slider.Width(), 100);
+  EXPECT_TRUE(slider.left >= panel.left && slider.right <= panel.right && slider.top >= panel.top &&
+              slider.bottom <= panel.bottom);
+  auto overlap = [](const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (int id : {198, 202, 203, 204, 206, 213, 219, 222, 227, 228})
+    EXPECT_FALSE(overlap(slider, dlg.GetControl(id)->GetRect())) << id;
+  EXPECT_FALSE(overlap(dlg.GetControl(222)->GetRect(), dlg.GetControl(198)->GetRect()));
+  const RECT clear = dlg.GetControl(227)->GetRect(), apply = dlg.GetControl(228)->GetRect();
+  EXPECT_GE(apply.left - clear.right, 4) << "Clear and Apply";
+
+  // As drawn: the page's title in the window's caption row, and panel between Clear and Apply.
+  const std::string file = exports_.path() + "custom-mode.png";
+  zuvi_testing::Driver::RunFor(5);
+  ASSERT_TRUE(dlg.RenderToPng(file));
+  const QImage picture(QString::fromStdString(file));
+  std::set<QRgb> caption;
+  for (int y = 15; y < 45; ++y)
+    for (int x = 80; x < 240; ++x) caption.insert(picture.pixel(x, y));
+  EXPECT_GT(caption.size(), 3u) << "a title is drawn where every page has its own";
+  std::set<QRgb> gap;
+  for (int y = clear.top + 2; y < clear.bottom - 2; ++y)
+    for (int x = clear.right + 1; x < apply.left - 1; ++x) gap.insert(picture.pixel(x, y));
+  EXPECT_EQ(gap.size(), 1u) << "the panel shows between the two buttons";
+
+  ASSERT_TRUE(Driver::Select(dlg, 223, 7));
+  const int id = CurrentId(dlg);
+  EXPECT_EQ(Brightness(id), "7");
+  EXPECT_EQ(View(dlg).GetBrightNess(), 7);
+  dialogs_.answers.push_back({Utf8ToWide(exports_.path())});
+  ASSERT_EQ(dlg.OnExportCustomLightMode(), 1);
+  bool exported = false;
+  for (const auto& entry : std::filesystem::directory_iterator(exports_.path())) {
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    exported = text.find("brightness=\"7\"") != std::string::npos;
+  }
+  EXPECT_TRUE(exported) << "the exported scheme carries the brightness set on screen";
+}
+
 TEST_F(CustomLightModePageTest, TheBrightnessLeavesTheSettingsRecordAlone) {
   KeyboardDlg& dlg = OpenIdleWindow();
   ASSERT_EQ(dlg.OnNewCustomLightMode(), 1);

@@ -11,6 +11,7 @@
 #include "zuvi/buttons.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
+#include "zuvi/tab.h"
 
 namespace kb_test {
 namespace {
@@ -102,6 +103,38 @@ TEST_F(CustomLightPageTest, NewDeleteAndStoresKeepTheViewOnTheSelectedScheme) {
   EXPECT_EQ(dlg.OnCustomLightApplyColor(), 0);
   EXPECT_EQ(Rows(second), "26:0:0:1,4:0:0:1,22:0:0:1,7:0:0:1");
   EXPECT_TRUE(dlg.QueuedTasks().empty()) << "the editor queues nothing";
+}
+
+// The view is the editing state: a colour picked for checked keys shows on every one of them at
+// once, on those without an effect yet as a steady light; unchecked keys stay as they were.
+TEST_F(CustomLightPageTest, APickedColourShowsOnEveryCheckedKeyAtOnce) {
+  using zuvi_testing::Driver;
+  KeyboardDlg& dlg = Page();
+  main_.ShowWindow(SW_SHOW);
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int position = 0; position < tabs->GetItemCount(); ++position)
+    if (tabs->GetItemID(position) == TabCustomLight) {
+      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
+    }
+  ASSERT_TRUE(Driver::Click(dlg, 131));  // a new scheme
+  const std::string stored = Rows(CurrentId(dlg));
+  View(dlg).SetKeyInfo(kA, 4, 0x00FF00, 0, 0);  // A already breathes green
+  ASSERT_TRUE(Driver::Click(dlg, 182));         // W A S D checked
+  ASSERT_TRUE(Driver::Click(dlg, 155));         // red
+  View(dlg).UpdateLightEffect(0);
+  for (const CustomLightItem& item : View(dlg).GetKeyItems()) {
+    if (item.code == kW || item.code == kS || item.code == kD) {
+      EXPECT_EQ(item.effect, 1) << item.code;
+      EXPECT_EQ(item.frame.color, 0x0000FFu) << item.code;
+    } else if (item.code == kA) {
+      EXPECT_EQ(item.effect, 4) << "its own effect, recoloured";
+      EXPECT_EQ(item.color, 0x0000FFu);
+    } else if (item.code == 0x05) {
+      EXPECT_EQ(item.effect, 0) << "B is not checked";
+      EXPECT_EQ(item.frame.color, 0u);
+    }
+  }
+  EXPECT_EQ(Rows(CurrentId(dlg)), stored) << "nothing stored before Apply";
 }
 
 TEST_F(CustomLightPageTest, RenamesAreStoredAndAnEmptyNameComesBack) {

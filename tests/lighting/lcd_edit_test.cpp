@@ -428,6 +428,61 @@ TEST_F(LcdEditTest, ExportWritesTheFramesAsAnAnimationAndAFailedWriteIsTold) {
   EXPECT_FALSE(std::filesystem::exists(app_.path() + "missing/folder/x.GIF"));
 }
 
+// A Return that answers a prompt is the prompt's: its release, which reaches the page once the
+// prompt is gone, neither adds the text box's text nor marks anything unsaved. An empty slot also
+// tells why it cannot be exported before any file is chosen.
+TEST_F(LcdEditTest, AReturnThatAnswersAPromptEndsWithThePrompt) {
+  KeyboardDlg& dlg = Editing(3);
+  ImageViewList* frames = Frames(dlg);
+  const auto answerWithReturn = [this] {
+    driver_.AnswerNextModal([this](MDialog& window) {
+      auto* box = dynamic_cast<CUIMessageBox*>(&window);
+      ASSERT_NE(box, nullptr) << "a prompt box was expected";
+      prompts_.push_back({box->m_title, box->m_message});
+      EXPECT_TRUE(Driver::KeyDown(window, 13));
+    });
+  };
+  ASSERT_TRUE(Driver::Type(dlg, kb_ids::kScreenTextEdit, L"Hello 123"));
+
+  // A new slot has no frames: the download and the export say so.
+  ASSERT_TRUE(Driver::Click(dlg, 324));
+  const int emptySlot = dlg.m_lcdLedId.load();
+  answerWithReturn();
+  ASSERT_TRUE(Driver::Click(dlg, 368));
+  ASSERT_TRUE(Driver::KeyUp(dlg, 13));
+  Driver::RunFor(5);
+  ASSERT_EQ(prompts_.size(), 1u) << "no prompt for an empty text either";
+  EXPECT_EQ(prompts_[0].message, KbText(847));
+  EXPECT_EQ(dlg.m_lcdDirty.load(), 0);
+  EXPECT_EQ(dlg.m_lcdLedId.load(), emptySlot);
+  AnswerPrompt(CUIMessageBox::IdOkOrYes);
+  ASSERT_TRUE(Driver::Click(dlg, 367));
+  ASSERT_EQ(prompts_.size(), 2u);
+  EXPECT_EQ(prompts_[1].title, KbText(820));
+  EXPECT_EQ(prompts_[1].message, KbText(847));
+  EXPECT_TRUE(driver_.Dialogs().asked.empty()) << "no file is asked for";
+
+  // Frame 2 of the slot deleted with Return: the frame after it takes its place untouched.
+  ASSERT_TRUE(Driver::Select(dlg, kb_ids::kScreenSlotList, 1));
+  ASSERT_EQ(dlg.m_lcdLedId.load(), ledId_);
+  ASSERT_TRUE(Driver::Select(dlg, 336, 1));
+  answerWithReturn();
+  ASSERT_TRUE(Driver::Click(dlg, 348));
+  ASSERT_TRUE(Driver::KeyUp(dlg, 13));
+  Driver::RunFor(5);
+  ASSERT_EQ(prompts_.size(), 3u);
+  EXPECT_EQ(prompts_[2].message, KbText(846));
+  ASSERT_EQ(frames->GetCount(), 2);
+  EXPECT_EQ(frames->GetCurSel(), 1);
+  EXPECT_EQ(frames->GetItem(1).editFile, frames->GetItem(1).pictureFile) << "no text on the next frame";
+
+  // Return pressed and released in the text box still adds its text.
+  ASSERT_TRUE(Driver::KeyDownOn(dlg, kb_ids::kScreenTextEdit, 13));
+  ASSERT_TRUE(Driver::KeyUpOn(dlg, kb_ids::kScreenTextEdit, 13));
+  Driver::RunFor(5);
+  EXPECT_NE(frames->GetItem(1).editFile, frames->GetItem(1).pictureFile);
+}
+
 TEST_F(LcdEditTest, TextsTheMenuAndTheFontSizeChangeTheEditorAndMarkTheFramesEdited) {
   KeyboardDlg& dlg = Editing(2);
   ImageViewList* frames = Frames(dlg);

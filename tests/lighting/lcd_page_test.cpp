@@ -1,5 +1,8 @@
 // The screen page's list: the default slot of a fresh store, adding and deleting, the one current
 // slot, the locks of the edit mode, the downloads with their windows and the keyboard's slot keys.
+#include <QImage>
+#include <set>
+
 #include "lcd_fixture.h"
 #include "zuvi/buttons.h"
 
@@ -146,6 +149,64 @@ TEST_F(LcdPageTest, TheEditModeLocksTheSlotAndFrameControlsUntilPreview) {
   dlg.OnMessage(333, NOTIFY_CLICK, 0, 0);
   for (int id : {323, 324, 325, 336, 367, 368}) EXPECT_TRUE(Enabled(dlg, id)) << id;
   for (int id : {326, 344, 366}) EXPECT_FALSE(Enabled(dlg, id)) << id;
+}
+
+// Pixels of `picture` inside control `id` whose colour is near `colour`.
+int PixelsNear(KeyboardDlg& dlg, const QImage& picture, int id, QColor colour) {
+  const RECT r = dlg.GetControl(id)->GetRect();
+  int count = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) < 60;
+    }
+  return count;
+}
+
+// Preview and Edit as the user sees them: the one that is on has orange text, the other white, and
+// they swap; Show on Keyboard says when the keyboard took the slot and the time. The pictures go
+// to $KELVANE_RENDER_DIR when it is set.
+TEST_F(LcdPageTest, PreviewAndEditShowWhichIsOnAndTheSlotSentIsSaid) {
+  const char* wanted = std::getenv("KELVANE_RENDER_DIR");
+  const std::string folder = wanted && *wanted ? std::string(wanted) + "/" : app_.path();
+  for (const char* skin : {"skins/default/img_button_check.png", "skins/default/img_button_nocheck.png"})
+    app_.Write(skin, ReadFile(std::string(KELVANE_SOURCE_DIR) + "data/" + skin));
+  KeyboardDlg& dlg = OpenIdleWindow();
+  ShowScreenTab(dlg);
+  MakeSlot(dlg, L"anim", 2);
+  Reload(dlg);
+  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kScreenSlotList, 1));
+  auto render = [&](const std::string& name) {
+    zuvi_testing::Driver::RunFor(5);
+    EXPECT_TRUE(dlg.RenderToPng(folder + name));
+    return QImage(QString::fromStdString(folder + name));
+  };
+  const QColor orange(202, 81, 0), white(255, 255, 255);
+  const QImage preview = render("screen-preview.png");
+  std::set<QRgb> caption;
+  for (int y = 15; y < 45; ++y)
+    for (int x = 80; x < 240; ++x) caption.insert(preview.pixel(x, y));
+  EXPECT_GT(caption.size(), 3u) << "the page's title is drawn in the caption row";
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 335));
+  const QImage edit = render("screen-edit.png");
+  EXPECT_GT(PixelsNear(dlg, preview, 333, orange), 10);
+  EXPECT_EQ(PixelsNear(dlg, preview, 335, orange), 0);
+  EXPECT_GT(PixelsNear(dlg, preview, 335, white), 10);
+  EXPECT_EQ(PixelsNear(dlg, edit, 333, orange), 0);
+  EXPECT_GT(PixelsNear(dlg, edit, 335, orange), 10);
+  EXPECT_GT(PixelsNear(dlg, edit, 333, white), 10);
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 333));
+
+  constexpr int kSlotSent = 370;
+  EXPECT_FALSE(dlg.GetControl(kSlotSent)->IsVisible());
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 365));
+  Drain(dlg);
+  EXPECT_TRUE(dlg.GetControl(kSlotSent)->IsVisible()) << "the keyboard took slot and time: said on the page";
+  const QImage sent = render("screen-slot-sent.png");
+  EXPECT_NE(sent.copy(810, 250, 300, 70), preview.copy(810, 250, 300, 70));
+  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kScreenSlotList, 0));
+  EXPECT_FALSE(dlg.GetControl(kSlotSent)->IsVisible()) << "said of the slot sent, not of another";
 }
 
 TEST_F(LcdPageTest, TheDownloadWarnsAboveTheLimitAndSendsTheFirst141UnderTheSlotsNumber) {

@@ -247,6 +247,68 @@ TEST_F(LightPageTest, EachColourSourceStoresTheCurrentModesColourOnly) {
   EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 4), (std::vector<uint8_t>{3, 12, 255, 0}));
 }
 
+// Typed key by key as a person does: above 255 shows and stores 255, below 0 shows and stores 0,
+// and an edit left with a text that is no stored number shows the stored one. The presets' outline
+// follows the colour in use, wherever it was chosen.
+TEST_F(LightPageTest, TypedChannelsAreClampedAndThePresetOutlineFollowsTheColour) {
+  using zuvi_testing::Driver;
+  KeyboardDlg& dlg = Page();
+  main_.ShowWindow(SW_SHOW);
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int position = 0; position < tabs->GetItemCount(); ++position)
+    if (tabs->GetItemID(position) == TabLighting) {
+      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
+    }
+  PickRow(dlg, 2);  // mode 3, stored 255, 0, 0
+  dlg.GetControlAs<CCheckButton>(88)->SetCheck(false);
+  dlg.OnMessage(88, NOTIFY_CLICK, 0, 0);  // a static colour: the colour controls take input
+  auto title = [&dlg](int id) { return dlg.GetControlAs<MEdit>(id)->GetTitle(); };
+  auto typeKeys = [&](int id, const std::wstring& keys) {
+    ASSERT_TRUE(Driver::Type(dlg, id, keys.substr(0, 1)));
+    for (wchar_t key : keys.substr(1)) {
+      ASSERT_TRUE(Driver::KeyDownOn(dlg, id, key));
+      ASSERT_TRUE(Driver::KeyUpOn(dlg, id, key));
+    }
+  };
+  typeKeys(85, L"300");
+  EXPECT_EQ(title(85), L"255");
+  EXPECT_EQ(Row(3), "0,255,255,0,0,5,3");
+  ASSERT_TRUE(Driver::Type(dlg, 86, L"-"));
+  EXPECT_EQ(Row(3), "0,255,255,0,0,5,3");
+  ASSERT_TRUE(Driver::KeyDownOn(dlg, 86, '5'));
+  EXPECT_EQ(title(86), L"0");
+  ASSERT_TRUE(Driver::Type(dlg, 84, L"-"));
+  ASSERT_TRUE(Driver::FinishEdit(dlg, 84));
+  EXPECT_EQ(title(84), L"0") << "the stored value, not a lone minus";
+  EXPECT_EQ(Row(3), "0,0,255,0,0,5,3");
+
+  // The outline: on the preset clicked, off once the colour changes elsewhere, back on a match.
+  const RECT green = dlg.GetControl(97)->GetRect();
+  auto outline = [&](const std::string& name) {
+    Driver::RunFor(5);
+    const std::string file = app_.path() + name;
+    EXPECT_TRUE(dlg.RenderToPng(file));
+    const QImage picture(QString::fromStdString(file));
+    int white = 0;
+    for (int y = green.top; y < green.bottom; ++y)
+      for (int x = green.left; x < green.right; ++x) white += picture.pixelColor(x, y) == QColor(Qt::white);
+    return white;
+  };
+  ASSERT_TRUE(Driver::Click(dlg, 97));  // 0x00FF00, green
+  EXPECT_TRUE(IsChecked(dlg, 97));
+  EXPECT_GT(outline("marked.png"), 20) << "a white outline";
+  dlg.GetControlAs<CirclePalette>(80)->SetSelectColor(0xFF112233);
+  dlg.OnMessage(80, NOTIFY_PALETTE_COLOR, 0, 0);
+  for (int id = 90; id <= 105; ++id) EXPECT_FALSE(IsChecked(dlg, id)) << id;
+  EXPECT_EQ(outline("unmarked.png"), 0) << "no outline once the colour is another";
+  ASSERT_TRUE(Driver::Type(dlg, 84, L"255"));
+  ASSERT_TRUE(Driver::Type(dlg, 85, L"0"));
+  ASSERT_TRUE(Driver::Type(dlg, 86, L"0"));
+  EXPECT_TRUE(IsChecked(dlg, 90)) << "red typed in: the red preset";
+  PickRow(dlg, 3);  // mode 4, stored red as well
+  EXPECT_TRUE(IsChecked(dlg, 90));
+}
+
 TEST_F(LightPageTest, SwitchSlidersAndDirectionsStoreTheirFieldsAndReachTheKeyboard) {
   KeyboardDlg& dlg = Page();
   PickRow(dlg, 9);  // mode 10

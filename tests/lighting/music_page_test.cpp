@@ -236,6 +236,23 @@ TEST_F(MusicPageTest, ModesAreAddedDeletedAndRenamed) {
   EXPECT_EQ(List(dlg)->GetItemText(0), L"Bass");
 }
 
+TEST_F(MusicPageTest, TheDeleteButtonIsOffWhileOneModeIsLeft) {
+  KeyboardDlg& dlg = Page();
+  main_.ShowWindow(SW_SHOW);
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  int position = 0;
+  while (position < tabs->GetItemCount() && tabs->GetItemID(position) != TabMusic) ++position;
+  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, position));
+  EXPECT_FALSE(dlg.GetControl(289)->IsEnabled()) << "the only mode cannot be deleted";
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 288));
+  EXPECT_EQ(List(dlg)->GetCount(), 2);
+  EXPECT_TRUE(dlg.GetControl(289)->IsEnabled());
+  ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 289));
+  EXPECT_EQ(List(dlg)->GetCount(), 1);
+  EXPECT_FALSE(dlg.GetControl(289)->IsEnabled());
+  EXPECT_FALSE(zuvi_testing::Driver::Click(dlg, 289)) << "a disabled button takes no click";
+}
+
 TEST_F(MusicPageTest, SingleColourKeyboardsShowAndPaintWhiteBars) {
   KeyboardDlg& dlg = Page(false);
   const int id = FirstId(dlg);
@@ -402,6 +419,37 @@ TEST_F(MusicPulseTest, TheKeyboardGoesDarkWhenTheMusicStopsAndWhenTheServerGoes)
   again.join();
   ASSERT_TRUE(litAgain) << "the second tone never lit the keyboard";
   ExpectDarkOnceTheMusicStops(dlg);
+}
+
+// The server dies and comes back: while it is gone the page says so in one line (and the log once),
+// and the music lights the keys again by itself once it runs, without another mode being chosen.
+TEST_F(MusicPulseTest, TheMusicComesBackWithTheServerAndItsAbsenceIsShownMeanwhile) {
+  constexpr int kNoSoundNotice = 369;
+  KeyboardDlg& dlg = PulsePage();
+  MControl* notice = dlg.GetControl(kNoSoundNotice);
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(PassUntil(dlg, [&] { return dlg.m_visualizer->Capturing(); }));
+  EXPECT_FALSE(notice->IsVisible());
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(server_.Kill());
+  EXPECT_TRUE(PassUntil(dlg, [&] { return notice->IsVisible(); })) << "no word of the missing server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the analyser asks again meanwhile
+  dlg.UpdateMusicKeyLevels();
+  EXPECT_TRUE(notice->IsVisible());
+
+  ASSERT_TRUE(server_.Start()) << server_.Error();
+  std::thread tone([&] { server_.PlayTone(3000, 0.1f, 3000); });
+  const bool lit = PassUntil(dlg, [&] { return KeyboardLit(); });
+  tone.join();
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(lit) << "the music did not come back with the server";
+  EXPECT_FALSE(notice->IsVisible());
+  size_t told = 0;
+  for (size_t at = log.find("no PulseAudio server"); at != std::string::npos;
+       at = log.find("no PulseAudio server", at + 1))
+    ++told;
+  EXPECT_LE(told, 1u) << log;
 }
 
 // The page as the user sees it while music plays: bars of the rainbow scheme over a dimmed

@@ -36,11 +36,23 @@ class PulseServer {
     runtime_ = dir_.path() + "run";
     socket_ = dir_.path() + "native";
     const std::string config = dir_.path() + "config";
-    const std::string log = dir_.path() + "server.log";
     if (mkdir(runtime_.c_str(), 0700) != 0 || mkdir(config.c_str(), 0700) != 0) {
       error_ = "the server's folders could not be made";
       return;
     }
+    Start();
+  }
+  ~PulseServer() { Stop(); }
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Starts the server, or starts it again after Kill, on the same address and sinks; true once
+  // it runs.
+  bool Start() {
+    if (pid_ > 0) return true;
+    error_.clear();
+    const std::string config = dir_.path() + "config";
+    const std::string log = dir_.path() + "server.log";
     std::vector<std::string> env = {"HOME=" + dir_.path(), "XDG_RUNTIME_DIR=" + runtime_,
                                     "XDG_CONFIG_HOME=" + config};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
@@ -73,7 +85,7 @@ class PulseServer {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       error_ = "pulseaudio could not be started (is it installed?)";
-      return;
+      return false;
     }
     // The launcher returns once the daemon is up and has written its pid.
     int status = 0;
@@ -94,10 +106,8 @@ class PulseServer {
       Kill();
       pid_ = -1;
     }
+    return pid_ > 0;
   }
-  ~PulseServer() { Stop(); }
-  PulseServer(const PulseServer&) = delete;
-  PulseServer& operator=(const PulseServer&) = delete;
 
   bool Running() const { return pid_ > 0; }
   const std::string& Error() const { return error_; }
