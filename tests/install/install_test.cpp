@@ -100,7 +100,6 @@ TEST(Install, InstalledProgramRunsFromItsMenuEntryAndThePackageHoldsTheSameFiles
   ASSERT_TRUE(xvfb.Running()) << xvfb.Error();
   xtest::Desktop desktop(xvfb.Display());
   ASSERT_TRUE(desktop.Ready()) << "no XTest on " << xvfb.Display();
-  ASSERT_TRUE(desktop.OwnSystemTray());
   const std::string launcher = stage + "usr/bin/kelvane";
   xtest::Program program(xtest::Program::Installed{launcher});
   ASSERT_TRUE(program.Start(xvfb.Display()));

@@ -289,7 +289,7 @@ TEST_F(CustomLightModePageTest, TheBrightnessSliderShowsAndItsValueIsKept) {
   for (const auto& entry : std::filesystem::directory_iterator(exports_.path())) {
     std::ifstream file(entry.path());
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    exported = text.find("brightness=\"7\"") != std::string::npos;
+    exported = exported || text.find("brightness=\"7\"") != std::string::npos;
   }
   EXPECT_TRUE(exported) << "the exported scheme carries the brightness set on screen";
 }
