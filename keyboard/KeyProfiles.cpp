@@ -136,7 +136,12 @@ int KeyboardDlg::OnProfileListNotify(int code) {
         list->ModifyItemString(row, ShownName(stored));
         return 0;
       }
-      m_configDB.RenameKeyProfile(profileId, name);
+      if (!SavedOrTold(m_configDB.RenameKeyProfile(profileId, name), "key profiles: rename")) {
+        std::wstring stored;
+        m_configDB.GetKeyProfileName(profileId, &stored);
+        list->ModifyItemString(row, ShownName(stored));
+        return 0;
+      }
       return 1;
     }
     default:

@@ -294,7 +294,11 @@ int KeyboardDlg::OnMacroListNotify(int code) {
         if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
         return 0;
       }
-      m_configDB.RenameMacro(macroId, name);
+      if (!SavedOrTold(m_configDB.RenameMacro(macroId, name), "macros: rename")) {
+        MacroDataRow stored;
+        if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
+        return 0;
+      }
       return 1;
     }
     default:
@@ -448,6 +452,15 @@ int KeyboardDlg::ApplyMacro() {
     }
     TellNotSaved("macros: save");
     return 0;
+  }
+  {
+    std::lock_guard guard(m_macroLock);
+    // The list's rows point into m_macroRecords, which keeps every event inserted since the macro
+    // was shown, deleted ones too: after a save it holds exactly the saved events, in order.
+    if (m_shownMacroId == macroId && events->GetItemCount() == static_cast<int>(rows.size())) {
+      m_macroRecords = rows;
+      for (int i = 0; i < events->GetItemCount(); ++i) events->SetItemData(i, i);
+    }
   }
 
   const MacroDownloadResult result = DownloadMacros();

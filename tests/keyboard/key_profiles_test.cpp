@@ -199,7 +199,7 @@ TEST_F(KeyProfilesTest, AnExportedProfileImportsWithEveryFieldAsItWas) {
     row.macrodesc = texts[i];
     ASSERT_GT(dlg.m_configDB.SetKeyData(row), 0);
   }
-  dlg.m_configDB.RenameKeyProfile(kUserProfile, L"Mine/Yours");
+  (void)dlg.m_configDB.RenameKeyProfile(kUserProfile, L"Mine/Yours");
   Reload(dlg);
   dialogs_.answers.push_back({Utf8ToWide(exports_.path())});
   ASSERT_TRUE(Driver::Click(dlg, 64));
