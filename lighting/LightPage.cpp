@@ -451,6 +451,8 @@ void KeyboardDlg::ShowStoredLight() {
   if (!m_configDB.GetLightData(m_profile, mode, &row)) return;
   SetSlider(*this, ids::kBrightness, row.byte6);
   Check(*this, ids::kColorfulSwitch, row.colortype == kColorful);
+  // A preset the user clicked stays pressed otherwise, naming a colour that was not kept.
+  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id) Check(*this, id, false);
   ApplyLightModeGroups(mode, row);
   KeyboardCtrl* view = View(*this);
   if (mode == light_mode_table::kPerKeyMode) {

@@ -120,6 +120,7 @@ TEST_F(FullStoreTest, TheLightingPageShowsTheStoredModeAgain) {
   OnFullDisk(dlg, "preset colour", [&] { (void)Driver::Click(dlg, 97); });  // green
   EXPECT_EQ(dlg.GetControlAs<MEdit>(84)->GetTitle() + L"," + dlg.GetControlAs<MEdit>(85)->GetTitle(),
             L"255,0");
+  EXPECT_FALSE(IsChecked(dlg, 97)) << "the preset is not shown as chosen";
   OnFullDisk(dlg, "brightness", [&] { (void)Driver::Select(dlg, 107, 1); });
   EXPECT_EQ(SliderPos(dlg, 107), 5);
   OnFullDisk(dlg, "speed", [&] { (void)Driver::Select(dlg, 109, 1); });
@@ -181,6 +182,39 @@ TEST_F(FullStoreTest, TheListPagesKeepTheirStoredRows) {
   const int count = slots->GetCount();
   OnFullDisk(dlg, "new slot", [&] { (void)Driver::Click(dlg, 324); });
   EXPECT_EQ(slots->GetCount(), count);
+}
+
+TEST_F(FullStoreTest, NamesAndSavesOfTheMacroAndEffectPagesStayAsStored) {
+  KeyboardDlg& dlg = Window();
+  const int macro = dlg.m_configDB.NewMacro(L"m");
+  ASSERT_TRUE(dlg.m_configDB.SaveMacroRecords({{0, macro, 2, 0, 65, L"A"}}));
+  dlg.PostTask(TaskReloadAll);
+  Drain(dlg);
+  auto* profiles = dlg.GetControlAs<QelListBox>(kb_ids::kProfileList);
+  const std::wstring profile = profiles->GetItemText(profiles->GetCurSel());
+  OnFullDisk(dlg, "profile name", [&] {
+    (void)Driver::Click(dlg, 62);
+    (void)Driver::FinishEdit(dlg, kb_ids::kProfileList, L"Gaming");
+  });
+  EXPECT_EQ(profiles->GetItemText(profiles->GetCurSel()), profile);
+
+  ShowTab(dlg, TabMacro);
+  auto* macros = dlg.GetControlAs<QelListBox>(234);
+  OnFullDisk(dlg, "macro name", [&] {
+    driver_.AnswerNextMenu(609);  // rename
+    (void)macros->UserClickRow(0, true);
+    Driver::RunFor(1);
+    (void)Driver::FinishEdit(dlg, 234, L"renamed");
+  });
+  EXPECT_EQ(macros->GetItemText(0), L"m");
+  OnFullDisk(dlg, "macro save", [&] { (void)Driver::Click(dlg, 263); });
+  EXPECT_EQ(dlg.GetControlAs<QelListBox>(262)->GetItemCount(), 1) << "the events stay to be saved again";
+
+  ShowTab(dlg, TabCustomLight);
+  auto* effects = dlg.GetControlAs<QelListBox>(142);
+  const int count = effects->GetCount();
+  OnFullDisk(dlg, "new effect", [&] { (void)Driver::Click(dlg, 131); });
+  EXPECT_EQ(effects->GetCount(), count);
 }
 
 }  // namespace
