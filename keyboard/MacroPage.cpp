@@ -334,10 +334,7 @@ int KeyboardDlg::NewMacro() {
   if (m_macroSaved == 0 && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
   const std::wstring name = KbText(kNewMacroText);
   const int macroId = m_configDB.NewMacro(name);
-  if (macroId <= 0) {
-    KeyboardLog("macros: the store refused a new macro");
-    return 0;
-  }
+  if (!SavedOrTold(macroId > 0, "macros: new")) return 0;
   const int row = list->AddString(name, macroId);
   list->SetCurSel(row);
   ShowMacroRecords(macroId);
@@ -351,7 +348,7 @@ int KeyboardDlg::DeleteMacro() {
   const int row = list->GetCurSel();
   const int macroId = SelectedMacroId(*this);
   if (row < 0 || macroId <= 0) return 0;
-  if (!m_configDB.DeleteMacro(macroId)) return 0;
+  if (!SavedOrTold(m_configDB.DeleteMacro(macroId), "macros: delete")) return 0;
   list->DeleteString(row);
   {
     std::lock_guard guard(m_macroLock);

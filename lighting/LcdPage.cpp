@@ -520,10 +520,7 @@ int KeyboardDlg::OnDeleteLcdSlot() {
     return 1;
   }
   // The rows first: a folder is only removed once nothing names it any more.
-  if (!m_configDB.DeleteLedLayer(ledId)) {
-    KeyboardLog("screen: slot %d cannot be deleted from the store", ledId);
-    return 1;
-  }
+  if (!SavedOrTold(m_configDB.DeleteLedLayer(ledId), "screen: delete slot")) return 1;
   if (PathExists(*folder) && !DeleteDirectoryTree(folder->c_str(), GetUserDataFolder()))
     KeyboardLog("screen: the folder of slot %d could not be removed completely", ledId);
   slots->DeleteString(index);

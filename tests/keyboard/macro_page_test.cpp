@@ -213,10 +213,14 @@ TEST_F(MacroPageTest, AStoreThatRefusesLeavesTheListUnchanged) {
   AddStoredMacro(dlg, L"src", {{2, 66}});
   Reload(dlg);
   dlg.SelectMacro();
-  ASSERT_TRUE(Exec(StorePath(), "CREATE TRIGGER refuse BEFORE INSERT ON t_macro_data BEGIN "
-                                "SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_EQ(dlg.NewMacro(), 0);
+  ASSERT_TRUE(Exec(StorePath(),
+                   "CREATE TRIGGER refuse BEFORE INSERT ON t_macro_data BEGIN "
+                   "SELECT RAISE(ABORT, 'refused'); END"));
   std::wstring message;
+  AnswerPrompt(&message);
+  EXPECT_EQ(dlg.NewMacro(), 0);
+  EXPECT_EQ(message, Text(KeyboardDlg::kTextNotSaved));
+  message.clear();
   AnswerPrompt(&message);
   EXPECT_EQ(dlg.CopyMacro(), 0);
   EXPECT_EQ(message, Text(KeyboardDlg::kTextNotSaved));
