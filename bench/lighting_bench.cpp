@@ -62,8 +62,8 @@ void BM_StoreAllKeys(benchmark::State& state) {
   std::vector<CustomRgbRow> rows;
   for (int k = 0; k < 108; ++k) rows.push_back(CustomRgbRow{0, id, k + 4, 0x00FF00 + k, 1, 0, 0});
   for (auto _ : state) {
-    store.DeleteCustomModeRgb(id);
-    store.SetCustomModeRgbList(rows);
+    (void)store.DeleteCustomModeRgb(id);
+    (void)store.SetCustomModeRgbList(rows);
   }
 }
 BENCHMARK(BM_StoreAllKeys)->Unit(benchmark::kMillisecond);
@@ -91,17 +91,17 @@ void ImportScheme(benchmark::State& state) {
         !scheme_file::ParseSchemeFile(scheme_file::Kind::kEffects, text, &scheme))
       std::abort();
     const int id = store.NewCustomLight(kProfile, scheme.name);
-    store.SetCustomLightSpeed(id, scheme.value);
+    (void)store.SetCustomLightSpeed(id, scheme.value);
     if (kBatch) {
-      store.SetCustomRgbList(scheme_file::ImportedRows(std::move(scheme.rows), id));
+      (void)store.SetCustomRgbList(scheme_file::ImportedRows(std::move(scheme.rows), id));
     } else {
       for (CustomRgbRow row : scheme.rows) {
         row.customlight_id = id;
-        store.SetCustomRgb(&row);
+        (void)store.SetCustomRgb(&row);
       }
     }
     state.PauseTiming();
-    store.DeleteCustomLight(id);
+    (void)store.DeleteCustomLight(id);
     state.ResumeTiming();
   }
 }

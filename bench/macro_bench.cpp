@@ -39,7 +39,7 @@ class World : public bench_support::KeyboardWorld<platform::VirtualClock> {
       row.desc = std::to_wstring(row.value);
       rows.push_back(row);
     }
-    if (!rows.empty()) dlg().m_configDB.SaveMacroRecords(rows);
+    if (!rows.empty()) (void)dlg().m_configDB.SaveMacroRecords(rows);
     return id;
   }
 

@@ -98,8 +98,8 @@ void BM_ProfileImport(benchmark::State& state) {
     if (id <= 0) std::abort();
     // Each round starts from the same store.
     state.PauseTiming();
-    s.store.DeleteProfileKeyData(id);
-    s.store.DeleteKeyProfile(id);
+    (void)s.store.DeleteProfileKeyData(id);
+    (void)s.store.DeleteKeyProfile(id);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 2 * kKeys);

@@ -56,21 +56,21 @@ struct HeavyStore {
     store.InitProfileLightData(kProfile);
     for (int i = 0; i < kEffects; ++i) {
       effect = store.NewCustomLight(kProfile, L"effect " + std::to_wstring(i));
-      store.SetCustomRgbList(KeyRows(effect));
+      (void)store.SetCustomRgbList(KeyRows(effect));
       mode = store.NewCustomLightMode(kProfile, L"mode " + std::to_wstring(i));
-      store.SetCustomModeRgbList(KeyRows(mode));
+      (void)store.SetCustomModeRgbList(KeyRows(mode));
     }
     LightDataRow light;
     store.GetLightData(kProfile, 20, &light);
     lightId = light.light_id;
-    for (int key = 0; key < kKeys; ++key) store.SetKeyRgb({0, lightId, key + 4, 0x0000FF});
+    for (int key = 0; key < kKeys; ++key) (void)store.SetKeyRgb({0, lightId, key + 4, 0x0000FF});
     for (int i = 0; i < kMacros; ++i) {
       macro = store.NewMacro(L"macro " + std::to_wstring(i));
-      store.SaveMacroRecords(MacroEvents(macro));
+      (void)store.SaveMacroRecords(MacroEvents(macro));
     }
     for (int i = 0; i < kSlots; ++i) {
       slot = store.NewLedLayer(kProfile, L"slot" + std::to_wstring(i));
-      store.SaveLedFrames(Frames(slot));
+      (void)store.SaveLedFrames(Frames(slot));
     }
     sqlite3_open_v2(store.dbPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_open_v2(store.dbPath.c_str(), &rawWrite, SQLITE_OPEN_READWRITE, nullptr);
@@ -108,7 +108,8 @@ void BM_ClearModeAndSaveAllKeys(benchmark::State& state) {
       state, [](HeavyStore& h) { return KeyRows(h.mode); },
       [](HeavyStore& h, const auto& rows) {
         // As the custom light mode page stores an edit: both steps in one transaction.
-        h.store.Atomically([&] { return h.store.DeleteCustomModeRgb(h.mode) && h.store.SetCustomModeRgbList(rows); });
+        (void)h.store.Atomically(
+            [&] { return h.store.DeleteCustomModeRgb(h.mode) && h.store.SetCustomModeRgbList(rows); });
       });
 }
 BENCHMARK(BM_ClearModeAndSaveAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,7 +117,7 @@ BENCHMARK(BM_ClearModeAndSaveAllKeys)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_SetCustomRgbListAllKeys(benchmark::State& state) {
   RepeatWrite(
       state, [](HeavyStore& h) { return KeyRows(h.effect); },
-      [](HeavyStore& h, const auto& rows) { h.store.SetCustomRgbList(rows); });
+      [](HeavyStore& h, const auto& rows) { (void)h.store.SetCustomRgbList(rows); });
 }
 BENCHMARK(BM_SetCustomRgbListAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -127,7 +128,7 @@ void BM_ReplaceMacroEvents(benchmark::State& state) {
         // As the macro page saves: the events and the play options in one transaction.
         MacroDataRow macro;
         macro.macro_id = h.macro;
-        h.store.ReplaceMacroRecords(macro, rows);
+        (void)h.store.ReplaceMacroRecords(macro, rows);
       });
 }
 BENCHMARK(BM_ReplaceMacroEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -135,7 +136,7 @@ BENCHMARK(BM_ReplaceMacroEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ReplaceLedFrames(benchmark::State& state) {
   RepeatWrite(
       state, [](HeavyStore& h) { return Frames(h.slot); },
-      [](HeavyStore& h, const auto& rows) { h.store.ReplaceLedFrames(h.slot, rows); });
+      [](HeavyStore& h, const auto& rows) { (void)h.store.ReplaceLedFrames(h.slot, rows); });
 }
 BENCHMARK(BM_ReplaceLedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 

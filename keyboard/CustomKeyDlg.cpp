@@ -490,16 +490,22 @@ void CustomKeyDlg::OnOK() {
 
   CustomKeyResult result = BuildCustomKeyRow(s);
   if (result.stayOpen) return;
-  if (result.action) {
-    const int id = m_configDB.InsertKeyOtherData(result.action->desc, result.action->param, result.action->type);
-    if (id < 1) {
-      ReportStoreFailure("storing the key's action");
-      return;
+  // The action and the key that names it in one transaction: a refused key leaves no action row.
+  const char* refused = "storing the key's assignment";
+  const bool stored = m_configDB.Atomically([&] {
+    if (result.action) {
+      const int id =
+          m_configDB.InsertKeyOtherData(result.action->desc, result.action->param, result.action->type);
+      if (id < 1) {
+        refused = "storing the key's action";
+        return false;
+      }
+      result.row.macrovalue = id;
     }
-    result.row.macrovalue = id;
-  }
-  if (m_configDB.SetKeyData(result.row) == 0) {
-    ReportStoreFailure("storing the key's assignment");
+    return m_configDB.SetKeyData(result.row) != 0;
+  });
+  if (!stored) {
+    ReportStoreFailure(refused);
     return;
   }
   DoOK();

@@ -324,7 +324,19 @@ void KeyboardDlg::SetKeyValue(KeyDataRow row) {
   row.profile = m_keyProfileId.load();
   row.keyvalue = key;
   row.fnlayer = m_fnLayer.load();
-  const int stored = m_configDB.SetKeyData(row);
+  std::vector<KeyDataRow> rows{row};
+  if (row.macrotype == KeyFuncKey && row.macrovalue == kFnKeyUsage) {
+    // The Fn key works on both layers: its row for the other layer goes in the same transaction.
+    KeyDataRow other = row;
+    other.fnlayer = row.fnlayer == 0 ? 1 : 0;
+    rows.push_back(other);
+  }
+  std::vector<int> results;
+  if (!SavedOrTold(m_configDB.SetKeyDataList(rows, &results) >= 0, "key assignment: store")) {
+    ShowStoredKeyFunction(key);
+    return;
+  }
+  const int stored = results.front();
   KeyboardCtrl* view = View(*this);
   KeyFuncControl* chooser = Chooser(*this);
   if (stored > 0) {
@@ -337,11 +349,6 @@ void KeyboardDlg::SetKeyValue(KeyDataRow row) {
     }
     if (chooser && (row.macrotype == KeyFuncKey || row.macrotype == KeyFuncSpecial))
       chooser->SetItemCheckByItemData(row.macrovalue, row.macro2value, row.macro3value);
-    if (row.macrotype == KeyFuncKey && row.macrovalue == kFnKeyUsage) {
-      row.key_id = 0;
-      row.fnlayer = row.fnlayer == 0 ? 1 : 0;
-      m_configDB.SetKeyData(row);
-    }
   } else {
     // Nothing is stored for the key (also a cleared key): it shows its default function again.
     m_selectedKey = -1;
@@ -354,6 +361,15 @@ void KeyboardDlg::SetKeyValue(KeyDataRow row) {
     if (chooser) chooser->SetItemCheckByItemData(0, 0, 0);
   }
   PostTask(TaskSendKeyMap);
+}
+
+void KeyboardDlg::ShowStoredKeyFunction(int key) {
+  RefreshKeyAssign(m_keyProfileId.load());
+  KeyDataRow row;
+  if (m_configDB.GetKeyData(m_keyProfileId.load(), m_fnLayer.load(), key, &row) &&
+      (row.macrotype == KeyFuncKey || row.macrotype == KeyFuncSpecial))
+    if (KeyFuncControl* chooser = Chooser(*this))
+      chooser->SetItemCheckByItemData(row.macrovalue, row.macro2value, row.macro3value);
 }
 
 int KeyboardDlg::OnLayerButtonP() { return SelectFnLayer(0); }
@@ -377,9 +393,16 @@ int KeyboardDlg::OnFnSwitch() { return StoreFnSwitch(0); }
 int KeyboardDlg::OnFnSwitch2() { return StoreFnSwitch(1); }
 
 int KeyboardDlg::StoreFnSwitch(int value) {
+  const bool saved =
+      SavedOrTold(m_configDB.SetConfigValue(m_profile, L"fn_switchfunction", std::to_wstring(value)),
+                  "key assignment: Fn switch");
+  if (!saved) {
+    std::wstring stored;
+    m_configDB.GetConfigValue(m_profile, L"fn_switchfunction", &stored);
+    value = stored == L"1" ? 1 : 0;
+  }
   Check(*this, value == 0 ? kb_ids::kFnSwitch2 : kb_ids::kFnSwitch, false);
   Check(*this, value == 0 ? kb_ids::kFnSwitch : kb_ids::kFnSwitch2, true);
-  m_configDB.SetConfigValue(m_profile, L"fn_switchfunction", std::to_wstring(value));
-  PostTask(TaskSendSystemSettings);
+  if (saved) PostTask(TaskSendSystemSettings);
   return 1;
 }

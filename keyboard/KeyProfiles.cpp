@@ -73,10 +73,7 @@ int KeyboardDlg::NewProfile() {
   KeyProfileRow row;
   row.name = name;
   const int profileId = m_configDB.NewKeyProfile(&row);
-  if (profileId <= 0) {
-    KeyboardLog("key profiles: the store refused a new profile");
-    return 1;
-  }
+  if (!SavedOrTold(profileId > 0, "key profiles: new")) return 1;
   list->SetCurSel(list->AddString(ShownName(name), profileId));
   ShowProfile(profileId);
   return 1;
@@ -88,10 +85,7 @@ int KeyboardDlg::DeleteProfile() {
   const int row = list->GetCurSel();
   if (row < 0) return 0;
   const int profileId = static_cast<int>(list->GetItemData(row));
-  if (!m_configDB.DeleteKeyProfile(profileId)) {
-    KeyboardLog("key profiles: the store could not delete profile %d", profileId);
-    return 1;
-  }
+  if (!SavedOrTold(m_configDB.DeleteKeyProfile(profileId), "key profiles: delete")) return 1;
   list->DeleteString(row);
   const int above = row > 0 ? row - 1 : 0;
   list->SetCurSel(above);
@@ -136,7 +130,12 @@ int KeyboardDlg::OnProfileListNotify(int code) {
         list->ModifyItemString(row, ShownName(stored));
         return 0;
       }
-      m_configDB.RenameKeyProfile(profileId, name);
+      if (!SavedOrTold(m_configDB.RenameKeyProfile(profileId, name), "key profiles: rename")) {
+        std::wstring stored;
+        m_configDB.GetKeyProfileName(profileId, &stored);
+        list->ModifyItemString(row, ShownName(stored));
+        return 0;
+      }
       return 1;
     }
     default:

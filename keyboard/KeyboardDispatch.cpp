@@ -376,7 +376,9 @@ int KeyboardDlg::OnTabChanged(int index) {
   if (tab != m_curTab.load()) LeavePage(m_curTab.load());
   EnterPage(tab);
   m_curTab.store(tab);
-  m_configDB.SetConfigValue(1, L"tab_item", FormatW(L"%d", tabs->GetSelectItem()));
+  // Only the tab the next start opens on: a position that could not be stored costs the user
+  // nothing now, and the tab the user chose is shown either way.
+  (void)m_configDB.SetConfigValue(1, L"tab_item", FormatW(L"%d", tabs->GetSelectItem()));
   return 1;
 }
 

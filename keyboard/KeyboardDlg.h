@@ -267,6 +267,13 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   // goes to the log and the prompt with text kTextNotSaved of "KB.DIALOG" tells the user once
   // that nothing was changed. UI thread.
   void TellNotSaved(const char* what);
+  // The outcome of the store's write (or one transaction of writes) for one user action: false
+  // has told the user once, and the caller then shows what the store holds and queues nothing
+  // for the keyboard. UI thread.
+  bool SavedOrTold(bool stored, const char* what) {
+    if (!stored) TellNotSaved(what);
+    return stored;
+  }
 
   // A stop of the window was requested: no further pass runs and a long transfer ends early.
   bool StopRequested() const { return m_stopRequested.load(); }
@@ -320,6 +327,9 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   // Stores `row` as the function of m_selectedKey in the Fn layer on show (nothing for a key
   // below 0), shows it and queues the key map; also when the store kept nothing.
   void SetKeyValue(KeyDataRow row);
+  // The key marks and, for `key`, the chooser's check as the store holds them (after a refused
+  // write).
+  void ShowStoredKeyFunction(int key);
   // Shows the assignments of a user profile in the Fn layer on show: checks, tips, barred keys.
   void RefreshKeyAssign(int keyProfileId);
   // Shows a built-in layout's keys with their captions (read only).
@@ -449,6 +459,8 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   // Stores `color` (0x00BBGGRR) as the current mode's colour (mode 20: of the checked keys) and
   // queues the light mode.
   void SetLightKeyColor(std::uint32_t color);
+  // The current mode's controls and key colours as the store holds them (after a refused write).
+  void ShowStoredLight();
   // The colour of the three channel edits, through SetLightKeyColor.
   void ApplyLightColorEdit();
   void EnableLightColorControls(bool enable);

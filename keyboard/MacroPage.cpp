@@ -295,7 +295,11 @@ int KeyboardDlg::OnMacroListNotify(int code) {
         if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
         return 0;
       }
-      m_configDB.RenameMacro(macroId, name);
+      if (!SavedOrTold(m_configDB.RenameMacro(macroId, name), "macros: rename")) {
+        MacroDataRow stored;
+        if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
+        return 0;
+      }
       return 1;
     }
     default:
@@ -331,10 +335,7 @@ int KeyboardDlg::NewMacro() {
   if (m_macroSaved == 0 && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
   const std::wstring name = KbText(kNewMacroText);
   const int macroId = m_configDB.NewMacro(name);
-  if (macroId <= 0) {
-    KeyboardLog("macros: the store refused a new macro");
-    return 0;
-  }
+  if (!SavedOrTold(macroId > 0, "macros: new")) return 0;
   const int row = list->AddString(name, macroId);
   list->SetCurSel(row);
   ShowMacroRecords(macroId);
@@ -348,7 +349,7 @@ int KeyboardDlg::DeleteMacro() {
   const int row = list->GetCurSel();
   const int macroId = SelectedMacroId(*this);
   if (row < 0 || macroId <= 0) return 0;
-  if (!m_configDB.DeleteMacro(macroId)) return 0;
+  if (!SavedOrTold(m_configDB.DeleteMacro(macroId), "macros: delete")) return 0;
   list->DeleteString(row);
   {
     std::lock_guard guard(m_macroLock);
@@ -449,6 +450,15 @@ int KeyboardDlg::ApplyMacro() {
     }
     TellNotSaved("macros: save");
     return 0;
+  }
+  {
+    std::lock_guard guard(m_macroLock);
+    // The list's rows point into m_macroRecords, which keeps every event inserted since the macro
+    // was shown, deleted ones too: after a save it holds exactly the saved events, in order.
+    if (m_shownMacroId == macroId && events->GetItemCount() == static_cast<int>(rows.size())) {
+      m_macroRecords = rows;
+      for (int i = 0; i < events->GetItemCount(); ++i) events->SetItemData(i, i);
+    }
   }
 
   const MacroDownloadResult result = DownloadMacros();

@@ -147,21 +147,30 @@ void KeyboardDlg::LoadSystemSettings(int profile) {
 }
 
 int KeyboardDlg::OnGameModeCheck() {
-  const bool on = Checked(*this, kGameMode);
+  bool on = Checked(*this, kGameMode);
+  const bool saved =
+      SavedOrTold(m_configDB.SetConfigValue(m_profile, L"gamemode", on ? L"1" : L"0"), "settings: game mode");
+  if (!saved) {
+    on = Stored(m_configDB, m_profile, L"gamemode") == L"1";
+    Check(*this, kGameMode, on);
+  }
   for (int i = 0; i < 3; ++i) {
     // Checked again, the switches show what the store keeps, so screen, store and keyboard agree.
     Check(*this, kBlockedKeys[i], on && Stored(m_configDB, m_profile, kBlockedKeyNames[i]) == L"1");
     Enable(*this, kBlockedKeys[i], on);
   }
-  m_configDB.SetConfigValue(m_profile, L"gamemode", on ? L"1" : L"0");
-  PostTask(TaskSendSystemSettings);
+  if (saved) PostTask(TaskSendSystemSettings);
   return 1;
 }
 
 namespace {
 
 int StoreCheck(KeyboardDlg& dlg, int id, const wchar_t* key) {
-  dlg.m_configDB.SetConfigValue(dlg.m_profile, key, Checked(dlg, id) ? L"1" : L"0");
+  if (!dlg.SavedOrTold(dlg.m_configDB.SetConfigValue(dlg.m_profile, key, Checked(dlg, id) ? L"1" : L"0"),
+                       "settings: switch")) {
+    page_controls::Check(dlg, id, Stored(dlg.m_configDB, dlg.m_profile, key) == L"1");
+    return 1;
+  }
   dlg.PostTask(TaskSendSystemSettings);
   return 1;
 }
@@ -169,7 +178,12 @@ int StoreCheck(KeyboardDlg& dlg, int id, const wchar_t* key) {
 int StoreCombo(KeyboardDlg& dlg, int id, const wchar_t* key) {
   auto* combo = dlg.GetControlAs<MComboBox>(id);
   if (!combo || combo->GetCurSel() < 0) return 0;
-  dlg.m_configDB.SetConfigValue(dlg.m_profile, key, std::to_wstring(combo->GetCurData()));
+  if (!dlg.SavedOrTold(
+          dlg.m_configDB.SetConfigValue(dlg.m_profile, key, std::to_wstring(combo->GetCurData())),
+          "settings: choice")) {
+    if (!combo->SetCurData(WToI(Stored(dlg.m_configDB, dlg.m_profile, key)))) combo->SetCurSel(-1);
+    return 1;
+  }
   dlg.PostTask(TaskSendSystemSettings);
   return 1;
 }
@@ -212,15 +226,21 @@ int KeyboardDlg::ResetKeysAndLighting() {
     return p->profile_id == m_keyProfileId;
   });
   FreeRows(profiles);
-  if (userProfile) m_configDB.DeleteProfileKeyData(m_keyProfileId);
+  // The keys and the nineteen modes in one transaction: a refused reset changes nothing.
+  const bool reset = m_configDB.Atomically([&] {
+    if (userProfile && !m_configDB.DeleteProfileKeyData(m_keyProfileId)) return false;
+    for (int mode = 1; mode <= 19; ++mode) {
+      LightDataRow row;
+      if (!m_configDB.GetLightData(m_profile, mode, &row)) continue;
+      const std::uint8_t block[8] = {row.mode,  row.colortype, row.byte2, row.byte3,
+                                     row.byte4, row.byte5,     5,         3};
+      if (!m_configDB.UpdateLightData(m_profile, mode, block)) return false;
+    }
+    return true;
+  });
+  if (!SavedOrTold(reset, "settings: reset keys and lighting")) return 0;
   RefreshKeyAssign(m_keyProfileId);
   PostTask(TaskSendKeyMap);
-  for (int mode = 1; mode <= 19; ++mode) {
-    LightDataRow row;
-    if (!m_configDB.GetLightData(m_profile, mode, &row)) continue;
-    const std::uint8_t block[8] = {row.mode, row.colortype, row.byte2, row.byte3, row.byte4, row.byte5, 5, 3};
-    m_configDB.UpdateLightData(m_profile, mode, block);
-  }
   PacingClock().sleep(500);
   if (auto* modes = GetControlAs<QelListBox>(kb_ids::kLightModeList)) modes->SetCurData(11);
   m_curLightMode.store(0);
@@ -230,24 +250,30 @@ int KeyboardDlg::ResetKeysAndLighting() {
 
 int KeyboardDlg::FactoryReset() {
   if (ShowMessageBox(m_hwndMain, KbText(82), KbText(83), kPromptYesNo) != 1) return 0;
+  // The window's own store is reset in place (no other file is opened or created), in one
+  // transaction with the screen slots' rows: a store that refuses it leaves everything as it was.
+  if (m_configDB.opened) {
+    const bool reset = m_configDB.Atomically([&] {
+      if (!m_configDB.ResetAll()) return false;
+      m_configDB.InitProfileLightData(m_profile);
+      // The reset took the open tab's row with it, and a tab change only updates that row: made
+      // again (a read makes it), it keeps the tab open now and every later change.
+      std::wstring tab;
+      m_configDB.GetConfigValue(1, L"tab_item", &tab);
+      const auto* tabs = GetControlAs<MTabCtrl>(kb_ids::kTabs);
+      return m_configDB.SetConfigValue(m_profile, L"fn_switchfunction", L"1") &&
+             m_configDB.DeleteAllLedData() &&
+             (!tabs || m_configDB.SetConfigValue(1, L"tab_item", FormatW(L"%d", tabs->GetSelectItem())));
+    });
+    if (!SavedOrTold(reset, "restore defaults")) return 0;
+  } else {
+    KeyboardLog("restore defaults: no store is open; the store is not reset");
+  }
   if (auto* language = GetControlAs<MComboBox>(kLanguageCombo)) {
     language->SetCurData(kEnglish);
     SendLanguage(m_hwndMain, static_cast<int>(language->GetCurData()));
   }
   if (m_hasMusic) m_visualizer->m_active.store(0);
-  // The window's own store is reset in place; no other file is opened or created.
-  if (m_configDB.opened) {
-    m_configDB.ResetAll();
-    m_configDB.InitProfileLightData(m_profile);
-    // The reset took the open tab's row with it, and a tab change only updates that row: made
-    // again (a read makes it), it keeps the tab open now and every later change.
-    std::wstring tab;
-    m_configDB.GetConfigValue(1, L"tab_item", &tab);
-    if (auto* tabs = GetControlAs<MTabCtrl>(kb_ids::kTabs))
-      m_configDB.SetConfigValue(1, L"tab_item", FormatW(L"%d", tabs->GetSelectItem()));
-  } else {
-    KeyboardLog("restore defaults: no store is open; the store is not reset");
-  }
   if (m_hasCustomLightMode) {
     if (CustomLightMode* view = GetCustomLightView(kb_ids::kCustomLightModeView)) {
       view->ResetAllItemCheck(false);
@@ -255,7 +281,6 @@ int KeyboardDlg::FactoryReset() {
     }
     for (int id : {224, 225, 226}) Check(*this, id, false);
   }
-  m_configDB.SetConfigValue(m_profile, L"fn_switchfunction", L"1");
   Check(*this, kb_ids::kFnSwitch2, true);
   Check(*this, kb_ids::kFnSwitch, false);
   m_fnLayer = 0;
@@ -285,7 +310,6 @@ int KeyboardDlg::FactoryReset() {
     if (error)
       KeyboardLog("restore defaults: the screen animation folder stays: %s", error.message().c_str());
   }
-  m_configDB.DeleteAllLedData();
   LoadLcdSlots();
   PostTask(TaskSyncPages);
   PostTask(TaskSendKeyMap);

@@ -123,18 +123,23 @@ int EndRename(KeyboardDlg& dlg, const Editor& editor) {
   if (row < 0) return 0;
   const int id = static_cast<int>(list->GetItemData(row));
   const std::wstring name = list->GetItemText(row);
-  if (!name.empty()) return (dlg.m_configDB.*editor.rename)(id, name) ? 1 : 0;
+  if (!name.empty() && dlg.SavedOrTold((dlg.m_configDB.*editor.rename)(id, name), editor.logName)) return 1;
+  // No name, or one the store refused: the row shows the stored name again.
   for (const SchemeName& stored : editor.names(dlg.m_configDB, dlg.m_profile))
     if (stored.id == id) list->ModifyItemString(row, ShownName(stored.name));
   return 0;
 }
 
-int AddNewScheme(KeyboardDlg& dlg, const Editor& editor) {
+int AddNewScheme(KeyboardDlg& dlg, const Editor& editor, const std::function<bool(int id)>& alsoStore) {
   QelListBox* list = Schemes(dlg, editor);
   if (!list) return 0;
   const std::wstring name = KbText(kNewSchemeText);
-  const int id = (dlg.m_configDB.*editor.create)(dlg.m_profile, name);
-  if (id <= 0) return 0;
+  int id = 0;
+  const bool stored = dlg.m_configDB.Atomically([&] {
+    id = (dlg.m_configDB.*editor.create)(dlg.m_profile, name);
+    return id > 0 && (!alsoStore || alsoStore(id));
+  });
+  if (!dlg.SavedOrTold(stored, editor.logName)) return 0;
   const int row = list->AddString(ShownName(name), id);
   list->SetCurSel(row >= 0 ? row : list->GetCount() - 1);
   return id;
@@ -144,7 +149,9 @@ bool DeleteSelected(KeyboardDlg& dlg, const Editor& editor) {
   QelListBox* list = Schemes(dlg, editor);
   if (!list || list->GetCurSel() < 0) return false;
   const int row = list->GetCurSel();
-  if (!(dlg.m_configDB.*editor.remove)(static_cast<int>(list->GetItemData(row)))) return false;
+  if (!dlg.SavedOrTold((dlg.m_configDB.*editor.remove)(static_cast<int>(list->GetItemData(row))),
+                       editor.logName))
+    return false;
   list->DeleteString(row);
   list->SetCurSel(row > 0 ? row - 1 : -1);
   return true;
@@ -174,10 +181,13 @@ void ShowStoredScheme(KeyboardDlg& dlg, const Editor& editor, CustomLightMode& v
 int OnValueSlider(KeyboardDlg& dlg, const Editor& editor) {
   auto* slider = dlg.GetControlAs<MSlider>(editor.valueSlider);
   if (!slider) return 0;
-  const int value = slider->GetPos();
-  if (CustomLightMode* view = View(dlg, editor)) (view->*editor.showValue)(value);
+  int value = slider->GetPos();
   const int id = CurrentData(Schemes(dlg, editor));
-  if (id >= 1) (dlg.m_configDB.*editor.setValue)(id, value);
+  if (id >= 1 && !dlg.SavedOrTold((dlg.m_configDB.*editor.setValue)(id, value), editor.logName)) {
+    (dlg.m_configDB.*editor.getValue)(id, &value);  // the slider goes back to the stored value
+    slider->SetPos(value);
+  }
+  if (CustomLightMode* view = View(dlg, editor)) (view->*editor.showValue)(value);
   return 1;
 }
 

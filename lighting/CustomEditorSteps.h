@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -154,10 +155,11 @@ void ShowListMenu(KeyboardDlg& dlg, const Editor& editor);
 // Stores the name typed into the current item; an empty name stores nothing and the stored name
 // comes back. 1 when a name was stored.
 int EndRename(KeyboardDlg& dlg, const Editor& editor);
-// Stores a scheme of the default name and selects it; its id, 0 when the store refused it.
-int AddNewScheme(KeyboardDlg& dlg, const Editor& editor);
+// Stores a scheme of the default name, with `alsoStore` (given the new id) in the same
+// transaction, and selects it; its id, or 0 when the store refused (the user has been told).
+int AddNewScheme(KeyboardDlg& dlg, const Editor& editor, const std::function<bool(int id)>& alsoStore = {});
 // Deletes the selected scheme and selects the one before it; false when none is selected or the
-// store refused.
+// store refused (the user has been told).
 bool DeleteSelected(KeyboardDlg& dlg, const Editor& editor);
 
 // ---- the keys of a scheme ----

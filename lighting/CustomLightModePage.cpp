@@ -147,9 +147,15 @@ int KeyboardDlg::OnCustomLightModeListNotify(int code) {
   switch (code) {
     case NOTIFY_SELCHANGE: {
       const int id = CurrentData(list);
+      if (!SavedOrTold(m_configDB.SetConfigValue(m_profile, L"cur_customlightmode", std::to_wstring(id)),
+                       "custom light mode: choice")) {
+        // The scheme in use (stored and on the keyboard) stays chosen.
+        list->SetCurData(m_curCustomLightMode.load());
+        LoadCustomLightModeKeys(CurrentData(list));
+        return 1;
+      }
       m_curCustomLightMode = id;
       LoadCustomLightModeKeys(id);
-      m_configDB.SetConfigValue(m_profile, L"cur_customlightmode", std::to_wstring(id));
       PostTask(TaskSendCustomModeColors);
       return 1;
     }
@@ -207,10 +213,12 @@ int KeyboardDlg::OnCustomLightModeGreenBlueEdit(int code) {
 }
 
 int KeyboardDlg::OnNewCustomLightMode() {
-  const int id = custom_editor::AddNewScheme(*this, kEditor);
+  // The new scheme is the one in use: both in one transaction.
+  const int id = custom_editor::AddNewScheme(*this, kEditor, [this](int newId) {
+    return m_configDB.SetConfigValue(m_profile, L"cur_customlightmode", std::to_wstring(newId));
+  });
   if (id <= 0) return 0;
   m_curCustomLightMode = id;
-  m_configDB.SetConfigValue(m_profile, L"cur_customlightmode", std::to_wstring(id));
   LoadCustomLightModeKeys(id);
   PostTask(TaskSendCustomModeColors);
   if (Schemes(*this)->GetCount() == 1) EnableCustomLightModeListButtons(true);

@@ -321,12 +321,15 @@ void KeyboardDlg::LoadLcdSlots() {
       else
         KeyboardLog("screen: the default slot's folder cannot be made");
       if (count == 0) KeyboardLog("screen: the default animation gave no frames");
-      if (!m_configDB.ReplaceLedFrames(id, lcd_logic::NumberedFrameRows(id, count, slots->GetDelayTimes()))) {
+      // The frames, the first picture and the count in one transaction: the row never names
+      // pictures that no frame row lists.
+      if (!m_configDB.Atomically([&] {
+            return m_configDB.ReplaceLedFrames(
+                       id, lcd_logic::NumberedFrameRows(id, count, slots->GetDelayTimes())) &&
+                   m_configDB.SetLedLayerFirstFile(id, count > 0 ? L"0.png" : L"") &&
+                   m_configDB.SetLedLayerFrameSize(id, count);
+          }))
         KeyboardLog("screen: the default slot's frames cannot be stored");
-        count = 0;
-      }
-      m_configDB.SetLedLayerFirstFile(id, count > 0 ? L"0.png" : L"");
-      m_configDB.SetLedLayerFrameSize(id, count);
     }
     m_configDB.GetLedLayers(m_profile, rows);
   }
@@ -459,14 +462,11 @@ int KeyboardDlg::OnAddLcdSlot() {
   const std::wstring name = NewLcdName(work + L"led/", L"");
   if (name.empty()) return 1;
   const int id = m_configDB.NewLedLayer(m_profile, name);
-  if (id <= 0) {
-    KeyboardLog("screen: no slot row could be made");
-    return 1;
-  }
+  if (!SavedOrTold(id > 0, "screen: new slot")) return 1;
   const std::wstring folder = lcd_logic::SlotFolder(work, name).value_or(std::wstring());
   if (!CreateDirectoryRecursive(folder.c_str())) {
     KeyboardLog("screen: the new slot's folder cannot be made; the slot is not added");
-    m_configDB.DeleteLedLayer(id);
+    if (!m_configDB.DeleteLedLayer(id)) KeyboardLog("screen: the new slot's row stays without a folder");
     return 1;
   }
   SelectLcdSlot(slots->AddItem(folder, L"", 0, id));
@@ -526,10 +526,7 @@ int KeyboardDlg::OnDeleteLcdSlot() {
     return 1;
   }
   // The rows first: a folder is only removed once nothing names it any more.
-  if (!m_configDB.DeleteLedLayer(ledId)) {
-    KeyboardLog("screen: slot %d cannot be deleted from the store", ledId);
-    return 1;
-  }
+  if (!SavedOrTold(m_configDB.DeleteLedLayer(ledId), "screen: delete slot")) return 1;
   if (PathExists(*folder) && !DeleteDirectoryTree(folder->c_str(), GetUserDataFolder()))
     KeyboardLog("screen: the folder of slot %d could not be removed completely", ledId);
   slots->DeleteString(index);

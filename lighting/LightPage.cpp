@@ -154,7 +154,7 @@ std::uint32_t RowColor(const LightDataRow& row) {
 }
 
 // The row's 8-byte block as the store writes it back.
-bool StoreBlock(ConfigDB& store, int profile, const LightDataRow& row) {
+[[nodiscard]] bool StoreBlock(ConfigDB& store, int profile, const LightDataRow& row) {
   const std::uint8_t block[8] = {row.mode,  row.colortype, row.byte2, row.byte3,
                                  row.byte4, row.byte5,     row.byte6, row.byte7};
   return store.UpdateLightData(profile, row.mode, block);
@@ -166,6 +166,24 @@ void MarkPreset(const KeyboardDlg& dlg, std::uint32_t bbggrr) {
   for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id)
     if (auto* button = dlg.GetControlAs<CColorButton>(id))
       button->CCheckButton::SetCheck(light_color::FromArgb(button->GetColor()) == (bbggrr & 0xFFFFFF));
+}
+
+// The keys of the view that are ticked.
+std::vector<int> CheckedKeys(const KeyboardCtrl& view) {
+  std::vector<int> keys;
+  for (const KeyItem& key : view.GetKeyItems())
+    if (key.checked) keys.push_back(key.code);
+  return keys;
+}
+
+// The per-key colours of mode 20 as the store holds them; the ticks stay.
+void ShowStoredKeyColors(ConfigDB& store, KeyboardCtrl& view, int lightId) {
+  view.ResetAllItemsColor(0);
+  std::vector<KeyRgbRow*> keys;
+  store.GetKeyRgbList(lightId, keys);
+  for (const KeyRgbRow* key : keys)
+    view.SetCustomModeColor(key->keycode, static_cast<std::uint32_t>(key->rgbvalue));
+  FreeRows(keys);
 }
 
 // The edits show a colour as three decimal channels, and the presets mark it.
@@ -379,13 +397,9 @@ void KeyboardDlg::LoadLightMode(int profile) {
   if (mode == light_mode_table::kPerKeyMode) {
     ShowLightKeySelectGroup(true);
     if (view) {
-      view->ResetAllItemsColor(0);
       view->ResetAllItemCheck();
       view->SetPerKeyMode(true);
-      std::vector<KeyRgbRow*> keys;
-      m_configDB.GetKeyRgbList(row.light_id, keys);
-      for (const KeyRgbRow* key : keys) view->SetCustomModeColor(key->keycode, static_cast<std::uint32_t>(key->rgbvalue));
-      FreeRows(keys);
+      ShowStoredKeyColors(m_configDB, *view, row.light_id);
     }
   }
   m_curLightMode.store(mode);
@@ -408,7 +422,9 @@ void KeyboardDlg::SelectLightModeFromList(int profile) {
 }
 
 void KeyboardDlg::StartLightModeLoad(int profile, int mode, const LightDataRow& row) {
-  m_configDB.SelectLightMode(profile, mode);
+  // The list's handler has stored a mode the user picked (and told of a refusal); from SyncPages
+  // or a reset the mode is the one the store selects already, so this write only repeats it.
+  (void)m_configDB.SelectLightMode(profile, mode);
   if (KeyboardCtrl* view = View(*this)) {
     view->SetPerKeyMode(false);
     view->SetKeyboardCtrlMode(mode);
@@ -423,19 +439,47 @@ void KeyboardDlg::SetLightKeyColor(std::uint32_t color) {
   const bool found = m_configDB.GetLightData(m_profile, mode, &row);
   KeyboardCtrl* view = View(*this);
   if (mode != light_mode_table::kPerKeyMode) {
-    if (view) view->SetStaticModeColor(light_color::ToStaticModeArgb(color), false);
     const light_color::Rgb rgb = light_color::Unpack(color);
     row.byte2 = static_cast<std::uint8_t>(rgb.red);
     row.byte3 = static_cast<std::uint8_t>(rgb.green);
     row.byte4 = static_cast<std::uint8_t>(rgb.blue);
-    if (found) StoreBlock(m_configDB, m_profile, row);
+    if (found && !SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: colour")) {
+      ShowStoredLight();
+      return;
+    }
+    if (view) view->SetStaticModeColor(light_color::ToStaticModeArgb(color), false);
   } else if (view) {
+    // Every ticked key in one transaction: the keys never end up part in the new colour.
+    if (found &&
+        !SavedOrTold(m_configDB.SetKeyRgbList(row.light_id, CheckedKeys(*view), static_cast<int>(color)),
+                     "lighting: key colours")) {
+      ShowStoredLight();
+      return;
+    }
     view->SetCustomModeColor(color);
-    if (found)
-      for (const KeyItem& key : view->GetKeyItems())
-        if (key.checked) m_configDB.SetKeyRgb(KeyRgbRow{0, row.light_id, key.code, static_cast<int>(color)});
   }
   PostTask(TaskSendLightMode);
+}
+
+void KeyboardDlg::ShowStoredLight() {
+  const int mode = m_curLightMode.load();
+  LightDataRow row;
+  if (!m_configDB.GetLightData(m_profile, mode, &row)) return;
+  SetSlider(*this, ids::kBrightness, row.byte6);
+  Check(*this, ids::kColorfulSwitch, row.colortype == kColorful);
+  // A preset the user clicked stays pressed otherwise, naming a colour that was not kept.
+  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id) Check(*this, id, false);
+  ApplyLightModeGroups(mode, row);
+  KeyboardCtrl* view = View(*this);
+  if (mode == light_mode_table::kPerKeyMode) {
+    if (view) ShowStoredKeyColors(m_configDB, *view, row.light_id);
+    return;
+  }
+  if (view)
+    view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), row.colortype == kColorful);
+  if (auto* palette = GetControlAs<CirclePalette>(ids::kPalette))
+    palette->SetSelectColor(light_color::ToPaletteArgb(RowColor(row)));
+  ShowColorInEdits(*this, RowColor(row));
 }
 
 void KeyboardDlg::ApplyLightColorEdit() {
@@ -446,6 +490,14 @@ void KeyboardDlg::ApplyLightColorEdit() {
 
 int KeyboardDlg::OnLightModeListNotify(int code) {
   if (code == NOTIFY_SELCHANGE) {
+    auto* modes = GetControlAs<QelListBox>(kb_ids::kLightModeList);
+    if (modes && modes->GetCurSel() >= 0 && static_cast<int>(modes->GetCurData()) != m_curLightMode.load() &&
+        !SavedOrTold(m_configDB.SelectLightMode(m_profile, static_cast<int>(modes->GetCurData())),
+                     "lighting: mode")) {
+      // The list goes back to the mode the store (and the keyboard) keeps.
+      modes->SetCurData(m_curLightMode.load());
+      return 1;
+    }
     LoadLightMode(m_profile);
     return 1;
   }
@@ -498,12 +550,15 @@ int KeyboardDlg::OnLightBlueEdit(int code) { return OnLightColorEdit(ids::kBlueE
 
 int KeyboardDlg::OnLightColorfulSwitch() {
   const bool checked = Checked(*this, ids::kColorfulSwitch);
-  EnableLightColorControls(!checked);
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
     row.colortype = checked ? kColorful : 0;
-    StoreBlock(m_configDB, m_profile, row);
+    if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: colourful switch")) {
+      ShowStoredLight();
+      return 1;
+    }
   }
+  EnableLightColorControls(!checked);
   PostTask(TaskSendLightMode);
   if (KeyboardCtrl* view = View(*this)) view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), checked);
   return 1;
@@ -513,7 +568,10 @@ int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
     row.*field = static_cast<std::uint8_t>(SliderPos(*this, id));
-    StoreBlock(m_configDB, m_profile, row);
+    if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: slider")) {
+      ShowStoredLight();
+      return 1;
+    }
   }
   PostTask(TaskSendLightMode);
   return 1;
@@ -540,7 +598,10 @@ int KeyboardDlg::OnLightDirectionRadio() {
       row.byte5 = kDirectionUp;
     else if (Checked(*this, ids::kDown))
       row.byte5 = kDirectionDown;
-    StoreBlock(m_configDB, m_profile, row);
+    if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: direction")) {
+      ShowStoredLight();
+      return 1;
+    }
   }
   PostTask(TaskSendLightMode);
   return 1;
@@ -549,19 +610,33 @@ int KeyboardDlg::OnLightDirectionRadio() {
 int KeyboardDlg::OnLightApplyKeyColors() {
   KeyboardCtrl* view = View(*this);
   if (!view) return 1;
-  view->SetCustomModeColor(0u);
   LightDataRow row;
-  if (!m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) return 1;
-  for (const KeyItem& key : view->GetKeyItems())
-    if (key.checked) m_configDB.SetKeyRgb(KeyRgbRow{0, row.light_id, key.code, 0});
+  if (!m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
+    view->SetCustomModeColor(0u);
+    return 1;
+  }
+  if (!SavedOrTold(m_configDB.SetKeyRgbList(row.light_id, CheckedKeys(*view), 0),
+                   "lighting: clear key colours")) {
+    ShowStoredLight();
+    return 1;
+  }
+  view->SetCustomModeColor(0u);
   return 1;
 }
 
 int KeyboardDlg::OnLightSleepTimeRadio(int id) {
   const int index = id - ids::kFirstSleepRadio;
   if (index < 0 || index > 3) return 0;
+  if (!SavedOrTold(m_configDB.SetConfigValue(m_profile, L"sleep_light", Number(index)),
+                   "lighting: sleep time")) {
+    std::wstring stored;
+    m_configDB.GetConfigValue(m_profile, L"sleep_light", &stored);
+    const int shown = WToI(stored) >= 1 && WToI(stored) <= 3 ? WToI(stored) : 0;
+    Check(*this, ids::kFirstSleepRadio + shown);
+    ShowSleepTimeSelection(shown);
+    return 1;
+  }
   ShowSleepTimeSelection(index);
-  m_configDB.SetConfigValue(m_profile, L"sleep_light", Number(index));
   PostTask(TaskSendSystemSettings);
   return 1;
 }

@@ -257,17 +257,22 @@ void KeyboardDlg::HandOverToVisualizer(const std::function<void()>& change) {
 
 namespace {
 
-// Writes one column of the selected mode's row; 0 when no mode is selected.
+// Writes one column of the selected mode's row, then runs `change` (the visualizer's hand-over);
+// 0 when no mode is selected (the visualizer changes all the same). A refused write changes nothing: the
+// controls show the stored mode again.
 template <typename Set>
-int StoreInSelectedMode(KeyboardDlg& dlg, Set set) {
+int StoreInSelectedMode(KeyboardDlg& dlg, Set set, const std::function<void()>& change) {
   const int layerId = SelectedModeId(dlg);
-  if (layerId <= 0) return 0;
   MusicLayerRow row;
-  if (dlg.m_configDB.GetMusicLayer(layerId, &row)) {
+  if (layerId > 0 && dlg.m_configDB.GetMusicLayer(layerId, &row)) {
     set(row);
-    dlg.m_configDB.UpdateMusicLayer(layerId, &row);
+    if (!dlg.SavedOrTold(dlg.m_configDB.UpdateMusicLayer(layerId, &row), "music: mode")) {
+      dlg.ShowMusicMode(layerId);
+      return 1;
+    }
   }
-  return 1;
+  change();
+  return layerId > 0 ? 1 : 0;
 }
 
 int ComboData(const KeyboardDlg& dlg, int id) {
@@ -285,35 +290,42 @@ int SliderPos(const KeyboardDlg& dlg, int id) {
 int KeyboardDlg::OnMusicDeviceCombo() {
   MComboBox* combo = Combo(*this, ids::kDevice);
   const int index = combo ? combo->GetCurSel() : 0;
-  HandOverToVisualizer([&] {
-    m_visualizer->m_deviceIndex = index;
-    m_visualizer->OpenCapture();
-  });
-  return StoreInSelectedMode(*this, [&](MusicLayerRow& row) { row.deviceindex = index; });
+  return StoreInSelectedMode(
+      *this, [&](MusicLayerRow& row) { row.deviceindex = index; },
+      [&] {
+        HandOverToVisualizer([&] {
+          m_visualizer->m_deviceIndex = index;
+          m_visualizer->OpenCapture();
+        });
+      });
 }
 
 int KeyboardDlg::OnMusicForeModeCombo() {
   const int scheme = ComboData(*this, ids::kFore);
-  HandOverToVisualizer([&] { m_visualizer->m_foreScheme = scheme; });
-  return StoreInSelectedMode(*this, [&](MusicLayerRow& row) { row.foremode = scheme; });
+  return StoreInSelectedMode(
+      *this, [&](MusicLayerRow& row) { row.foremode = scheme; },
+      [&] { HandOverToVisualizer([&] { m_visualizer->m_foreScheme = scheme; }); });
 }
 
 int KeyboardDlg::OnMusicAmplitudeSlider() {
   const int gain = SliderPos(*this, ids::kAmplitude) * 10;
-  HandOverToVisualizer([&] { m_visualizer->m_gain = gain; });
-  return StoreInSelectedMode(*this, [&](MusicLayerRow& row) { row.fore_amplitude = gain; });
+  return StoreInSelectedMode(
+      *this, [&](MusicLayerRow& row) { row.fore_amplitude = gain; },
+      [&] { HandOverToVisualizer([&] { m_visualizer->m_gain = gain; }); });
 }
 
 int KeyboardDlg::OnMusicBackModeCombo() {
   const int scheme = ComboData(*this, ids::kBack);
-  HandOverToVisualizer([&] { m_visualizer->m_backScheme = scheme; });
-  return StoreInSelectedMode(*this, [&](MusicLayerRow& row) { row.backmode = scheme; });
+  return StoreInSelectedMode(
+      *this, [&](MusicLayerRow& row) { row.backmode = scheme; },
+      [&] { HandOverToVisualizer([&] { m_visualizer->m_backScheme = scheme; }); });
 }
 
 int KeyboardDlg::OnMusicBackBrightnessSlider() {
   const int brightness = SliderPos(*this, ids::kBrightness);
-  HandOverToVisualizer([&] { m_visualizer->m_backBrightness = brightness; });
-  return StoreInSelectedMode(*this, [&](MusicLayerRow& row) { row.backb_right = brightness; });
+  return StoreInSelectedMode(
+      *this, [&](MusicLayerRow& row) { row.backb_right = brightness; },
+      [&] { HandOverToVisualizer([&] { m_visualizer->m_backBrightness = brightness; }); });
 }
 
 int KeyboardDlg::OnAddMusicMode() {
@@ -321,12 +333,15 @@ int KeyboardDlg::OnAddMusicMode() {
   if (!list) return 0;
   wchar_t name[256];
   std::swprintf(name, 256, L"%ls %d", KbText(kNewModeText).c_str(), list->GetCount() + 1);
-  const int id = m_configDB.NewMusicLayer(m_profile, name);
-  if (id > 0) {
-    list->SetCurSel(list->AddString(name, id));
-    m_configDB.SelectMusicLayer(m_profile, id);
-    ShowMusicMode(id);
-  }
+  // The new mode is the selected one: both in one transaction.
+  int id = 0;
+  const bool stored = m_configDB.Atomically([&] {
+    id = m_configDB.NewMusicLayer(m_profile, name);
+    return id > 0 && m_configDB.SelectMusicLayer(m_profile, id);
+  });
+  if (!SavedOrTold(stored, "music: new mode")) return 1;
+  list->SetCurSel(list->AddString(name, id));
+  ShowMusicMode(id);
   EnableMusicModeDelete();
   return 1;
 }
@@ -335,12 +350,17 @@ int KeyboardDlg::OnDeleteMusicMode() {
   QelListBox* list = Modes(*this);
   if (!list || list->GetCount() < 2 || list->GetCurSel() < 0) return 0;
   const int index = list->GetCurSel();
-  if (!m_configDB.DeleteMusicLayer(static_cast<int>(list->GetItemData(index)))) return 1;
+  // The mode shown next (the one above, or the new first one) is selected in the same
+  // transaction that deletes.
+  const int next = static_cast<int>(list->GetItemData(index > 0 ? index - 1 : 1));
+  const bool stored = m_configDB.Atomically([&] {
+    return m_configDB.DeleteMusicLayer(static_cast<int>(list->GetItemData(index))) &&
+           m_configDB.SelectMusicLayer(m_profile, next);
+  });
+  if (!SavedOrTold(stored, "music: delete mode")) return 1;
   list->DeleteString(index);
   list->SetCurSel(index > 0 ? index - 1 : 0);
-  const int id = SelectedModeId(*this);
-  m_configDB.SelectMusicLayer(m_profile, id);
-  ShowMusicMode(id);
+  ShowMusicMode(next);
   EnableMusicModeDelete();
   return 1;
 }
@@ -357,7 +377,7 @@ int KeyboardDlg::OnMusicListNotify(int code) {
   const int id = SelectedModeId(*this);
   if (id <= 0) return 0;
   const std::wstring text = list->GetItemText(index);
-  if (!text.empty() && m_configDB.RenameMusicLayer(id, text)) return 1;
+  if (!text.empty() && SavedOrTold(m_configDB.RenameMusicLayer(id, text), "music: rename")) return 1;
   // An empty name, or one the store refused: the list shows the stored name again.
   MusicLayerRow row;
   if (m_configDB.GetMusicLayer(id, &row)) list->ModifyItemString(index, row.name);

@@ -57,7 +57,8 @@ bool ConfigDB::Open(const std::wstring& folder, const std::wstring& /*unused*/, 
 void ConfigDB::OpenAndReset(const std::wstring& folder, const std::wstring& sub, const std::wstring& stem) {
   // With the store open already only dbPath changes, and the reset runs on the open file.
   const bool result = OpenPath(folder + L"db/" + sub + L"/" + stem + L"_data.db");
-  ResetAll();
+  // Only tests call this, and they read the reset store back; the program resets with ResetAll.
+  (void)ResetAll();
   opened = result;
 }
 
@@ -66,7 +67,9 @@ bool ConfigDB::CreateDatabase() {
   if (!db.Open(dbPath.c_str(), key2, kOpenCreate)) return false;
   int combined = SQLITE_OK;
   // One transaction: a process killed while the file is made leaves no schema without its rows.
-  Atomically([&] {
+  // The result is the schema statements' (collected in `combined`); the transaction itself always
+  // commits what ran.
+  (void)Atomically([&] {
     for (const std::string& statement : ConfigSchemaStatements()) combined |= db.Exec(statement.c_str());
     for (const std::string& statement : ConfigLookupIndexStatements()) combined |= db.Exec(statement.c_str());
     InsertDefaultProfiles();
@@ -163,7 +166,8 @@ void ConfigDB::RemoveOrphanRows() {
                  [&](SQLiteStatement& row) { version = Utf8ToWide(row.GetText(0)); }) ||
       version != kVersion)
     return;
-  Atomically([&] {
+  // A clean-up that failed changed nothing and runs again at the next open.
+  (void)Atomically([&] {
     bool ok = true;
     for (const char* sql : {
              "DELETE FROM t_macrorecord WHERE macro_id NOT IN (SELECT macro_id FROM t_macro_data)",

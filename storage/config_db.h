@@ -6,7 +6,8 @@
 //   timeout) instead of failing.
 // - Text goes in and out as std::wstring and is stored as UTF-8. Stored text that is not valid
 //   UTF-8 reads as an empty text.
-// - A write returns true when its statement ran (also when it matched no row).
+// - A write returns true when its statement ran (also when it matched no row). Every writer's
+//   result must be used: a page that shows a value the store refused loses it at the next start.
 // - An inserter returns the new row's id, or 0 when nothing was inserted.
 // - A single-row getter fills its outputs from the first matching row and returns true; without
 //   a row it returns false and leaves the outputs untouched.
@@ -75,13 +76,13 @@ class ConfigDB {
   // modes. Always true.
   bool InitProfileLightData(int profile);
   // Empties every table but the screen slots', restarts the ids and adds the defaults that a new
-  // file gets. The screen slots are cleared separately with DeleteAllLedData.
-  void ResetAll();
+  // file gets, in one transaction. The screen slots are cleared separately with DeleteAllLedData.
+  [[nodiscard]] bool ResetAll();
 
   // --- Settings (t_configdata) -------------------------------------------------------------
 
   // Updates every row of `key`; never inserts, so a key without a row stays absent (still true).
-  bool SetConfigValue(int profile, const std::wstring& key, const std::wstring& value);
+  [[nodiscard]] bool SetConfigValue(int profile, const std::wstring& key, const std::wstring& value);
   // *out = the first row's value, true. Without a row: false with *out empty, except for
   // keyboard_layout, tab_item and button_respondtime, whose default ("1", "0", "2") is handed
   // back and stored (the result is still false).
@@ -90,80 +91,83 @@ class ConfigDB {
   // --- Light modes and key colours (t_light_data, t_key_rgb_data) ---------------------------
 
   // Writes block[1..7] (colortype, byte2..byte7) of `mode`; block[0] is not written.
-  bool UpdateLightData(int profile, int mode, const std::uint8_t block[8]);
+  [[nodiscard]] bool UpdateLightData(int profile, int mode, const std::uint8_t block[8]);
   // Clears every selection of the profile, then selects `mode`; result of the second write.
-  bool SelectLightMode(int profile, int mode);
+  [[nodiscard]] bool SelectLightMode(int profile, int mode);
   int GetSelectedLightMode(int profile);  // 0 when none is selected
   bool GetLightData(int profile, int mode, LightDataRow* out);
   // Replaces the colour of (light_id, keycode); rgbvalue 0 only clears it. Returns the new
   // rgb_id; 0 when cleared or on failure (a failed delete inserts nothing).
-  int SetKeyRgb(KeyRgbRow row);
+  [[nodiscard]] int SetKeyRgb(KeyRgbRow row);
+  // Gives every key of `keycodes` the colour `rgbvalue` of `light_id` as SetKeyRgb does, all in
+  // one transaction: true when every key was stored (also when the colour 0 cleared them).
+  [[nodiscard]] bool SetKeyRgbList(int light_id, const std::vector<int>& keycodes, int rgbvalue);
   int GetKeyRgbList(int light_id, std::vector<KeyRgbRow*>& out);
 
   // --- Custom light effects (t_customlight_data, t_customrgb_data) ---------------------------
 
-  int NewCustomLight(int profile, const std::wstring& name);  // speed 15, brightness 15
-  bool RenameCustomLight(int customlight_id, const std::wstring& name);
-  bool SetCustomLightSpeed(int customlight_id, int speed);
+  [[nodiscard]] int NewCustomLight(int profile, const std::wstring& name);  // speed 15, brightness 15
+  [[nodiscard]] bool RenameCustomLight(int customlight_id, const std::wstring& name);
+  [[nodiscard]] bool SetCustomLightSpeed(int customlight_id, int speed);
   bool GetCustomLightSpeed(int customlight_id, int* out);  // always true
   // Deletes the effect, then (only when that succeeded) its key rows.
-  bool DeleteCustomLight(int customlight_id);
+  [[nodiscard]] bool DeleteCustomLight(int customlight_id);
   // Fills customlight_id, profile and name only.
   int GetCustomLights(int profile, std::vector<CustomLightRow*>& out);
   // Replaces the row of (customlight_id, keycode); light_mode 0 only clears it. As SetKeyRgb.
-  int SetCustomRgb(const CustomRgbRow* row);
+  [[nodiscard]] int SetCustomRgb(const CustomRgbRow* row);
   // For each element: the same delete, then the insert whatever light_mode is.
-  bool SetCustomRgbList(std::vector<CustomRgbRow> rows);
+  [[nodiscard]] bool SetCustomRgbList(std::vector<CustomRgbRow> rows);
   int GetCustomRgbList(int customlight_id, std::vector<CustomRgbRow*>& out);
 
   // --- Custom light modes (t_customlightmode_data, t_custommodergb_data) ---------------------
 
-  int NewCustomLightMode(int profile, const std::wstring& name);  // brightness 15
-  bool RenameCustomLightMode(int customlight_id, const std::wstring& name);
-  bool SetCustomLightModeBrightness(int customlight_id, int brightness);
+  [[nodiscard]] int NewCustomLightMode(int profile, const std::wstring& name);  // brightness 15
+  [[nodiscard]] bool RenameCustomLightMode(int customlight_id, const std::wstring& name);
+  [[nodiscard]] bool SetCustomLightModeBrightness(int customlight_id, int brightness);
   bool GetCustomLightModeBrightness(int customlight_id, int* out);  // always true
-  bool DeleteCustomLightMode(int customlight_id);                   // with its key rows, as DeleteCustomLight
+  [[nodiscard]] bool DeleteCustomLightMode(int customlight_id);     // with its key rows, as DeleteCustomLight
   int GetCustomLightModes(int profile, std::vector<CustomLightModeRow*>& out);
-  int SetCustomModeRgb(const CustomRgbRow* row);  // as SetCustomRgb
+  [[nodiscard]] int SetCustomModeRgb(const CustomRgbRow* row);  // as SetCustomRgb
   // Inserts every element without deleting first; callers empty the mode with
   // DeleteCustomModeRgb.
-  bool SetCustomModeRgbList(std::vector<CustomRgbRow> rows);
-  bool DeleteCustomModeRgb(int customlight_id);
+  [[nodiscard]] bool SetCustomModeRgbList(std::vector<CustomRgbRow> rows);
+  [[nodiscard]] bool DeleteCustomModeRgb(int customlight_id);
   int GetCustomModeRgbList(int customlight_id, std::vector<CustomRgbRow*>& out);
 
   // --- Music layers (t_musiclayer_data) -------------------------------------------------------
 
   // deviceindex 0, foremode 19, fore_amplitude 300, backmode 0, backb_right 100, not selected.
-  int NewMusicLayer(int profile, const std::wstring& name);
-  bool DeleteMusicLayer(int layer_id);
-  bool RenameMusicLayer(int layer_id, const std::wstring& name);
+  [[nodiscard]] int NewMusicLayer(int profile, const std::wstring& name);
+  [[nodiscard]] bool DeleteMusicLayer(int layer_id);
+  [[nodiscard]] bool RenameMusicLayer(int layer_id, const std::wstring& name);
   int GetMusicLayers(int profile, std::vector<MusicLayerRow*>& out);  // id, profile, name only
   bool GetMusicLayer(int layer_id, MusicLayerRow* out);
   // Writes the record's five settings to `layer_id` (the record's own id is ignored).
-  bool UpdateMusicLayer(int layer_id, const MusicLayerRow* row);
-  bool SelectMusicLayer(int profile, int layer_id);  // as SelectLightMode
+  [[nodiscard]] bool UpdateMusicLayer(int layer_id, const MusicLayerRow* row);
+  [[nodiscard]] bool SelectMusicLayer(int profile, int layer_id);  // as SelectLightMode
   int GetSelectedMusicLayer(int profile);            // 0 when none is selected
 
   // --- Key profiles and key assignments (t_keyprofile, t_key_data) --------------------------
 
-  int NewKeyProfile(const KeyProfileRow* row);  // stores name and app with type 2
-  bool DeleteKeyProfile(int profile_id);        // the profile's key rows stay
-  bool RenameKeyProfile(int profile_id, const std::wstring& name);
+  [[nodiscard]] int NewKeyProfile(const KeyProfileRow* row);  // stores name and app with type 2
+  [[nodiscard]] bool DeleteKeyProfile(int profile_id);        // the profile's key rows stay
+  [[nodiscard]] bool RenameKeyProfile(int profile_id, const std::wstring& name);
   bool GetKeyProfileName(int profile_id, std::wstring* out);  // always true
   int GetKeyProfiles(int type, std::vector<KeyProfileRow*>& out);
   // Replaces the row of (profile, keyvalue, fnlayer). keyvalue 0 is refused (0, nothing done);
   // macrovalue and macro2value both 0 only remove the row (0). Otherwise the new key_id, or 0 on
   // failure (a failed delete inserts nothing).
-  int SetKeyData(KeyDataRow row);
+  [[nodiscard]] int SetKeyData(KeyDataRow row);
   // Stores every row as SetKeyData would, in order, in one transaction: a later row of the same
   // (profile, keyvalue, fnlayer) replaces an earlier one. `results` (may be null) gets what one
   // SetKeyData per row would have returned. Unlike the batch writers, a failing statement rolls
   // the whole list back: the result is then -1 and every element of `results` 0. Otherwise the
   // number of rows that got a key_id (a row replaced by a later one of the list counts too).
-  int SetKeyDataList(const std::vector<KeyDataRow>& rows, std::vector<int>* results = nullptr);
+  [[nodiscard]] int SetKeyDataList(const std::vector<KeyDataRow>& rows, std::vector<int>* results = nullptr);
   // Note the order: fnlayer before keyvalue.
   bool GetKeyData(int profile, int fnlayer, int keyvalue, KeyDataRow* out);
-  void DeleteProfileKeyData(int profile);
+  [[nodiscard]] bool DeleteProfileKeyData(int profile);
   int GetLayerKeyData(int profile, int fnlayer, std::vector<KeyDataRow*>& out);
 
   // --- Software key actions (t_key_otherdata) -------------------------------------------------
@@ -171,48 +175,48 @@ class ConfigDB {
   // Stores a software action and returns its id, which is always 1..255 because the key map
   // carries one byte of it. Past 255 the lowest id that no key assignment of type 8..11 names is
   // replaced; when every id is in use nothing is stored and the result is 0 (also on failure).
-  int InsertKeyOtherData(const std::wstring& macro_desc, const std::wstring& param, int type);
+  [[nodiscard]] int InsertKeyOtherData(const std::wstring& macro_desc, const std::wstring& param, int type);
   // Always true; the outputs are set only when the row exists.
   bool GetKeyOtherData(int macro_value, std::wstring* macro_desc, std::wstring* param, int* type);
 
   // --- Macros (t_macro_data, t_macrorecord); macros are global to the store ------------------
 
-  int NewMacro(const std::wstring& name);  // play_times 1, delay_type 1, delay_time 0
-  int InsertMacro(MacroDataRow row);       // the record's settings and name
-  bool RenameMacro(int macro_id, const std::wstring& name);
-  bool UpdateMacroSettings(const MacroDataRow* row);
-  bool DeleteMacro(int macro_id);  // with its events, as DeleteCustomLight
+  [[nodiscard]] int NewMacro(const std::wstring& name);  // play_times 1, delay_type 1, delay_time 0
+  [[nodiscard]] int InsertMacro(MacroDataRow row);       // the record's settings and name
+  [[nodiscard]] bool RenameMacro(int macro_id, const std::wstring& name);
+  [[nodiscard]] bool UpdateMacroSettings(const MacroDataRow* row);
+  [[nodiscard]] bool DeleteMacro(int macro_id);  // with its events, as DeleteCustomLight
   bool GetMacro(int macro_id, MacroDataRow* out);
   int GetAllMacros(std::vector<MacroDataRow*>& out);
   // Appends the events (nothing is deleted first; see DeleteMacroRecords).
-  bool SaveMacroRecords(std::vector<MacroRecordRow> rows);
+  [[nodiscard]] bool SaveMacroRecords(std::vector<MacroRecordRow> rows);
   // Replaces the events of macro.macro_id by `rows` (their macro_id ignored) and writes the
   // macro's play options as UpdateMacroSettings does, in one transaction; on any failure nothing
   // changes and the result is false.
-  bool ReplaceMacroRecords(const MacroDataRow& macro, const std::vector<MacroRecordRow>& rows);
+  [[nodiscard]] bool ReplaceMacroRecords(const MacroDataRow& macro, const std::vector<MacroRecordRow>& rows);
   int GetMacroRecords(int macro_id, std::vector<MacroRecordRow*>& out);  // by record_index
-  bool DeleteMacroRecords(int macro_id);
+  [[nodiscard]] bool DeleteMacroRecords(int macro_id);
   int CountMacroRecords();  // events of all macros together; 0 on failure
 
   // --- Screen animation slots (t_ledlayer_data, t_ledframe_data) ------------------------------
 
-  int NewLedLayer(int profile, const std::wstring& name);  // name also as file_dir, first_file
-  bool SetLedLayerFrameSize(int led_id, int frame_size);
-  bool SetLedLayerFirstFile(int led_id, const std::wstring& first_file);
+  [[nodiscard]] int NewLedLayer(int profile, const std::wstring& name);  // name also as file_dir, first_file
+  [[nodiscard]] bool SetLedLayerFrameSize(int led_id, int frame_size);
+  [[nodiscard]] bool SetLedLayerFirstFile(int led_id, const std::wstring& first_file);
   // Deletes the slot, then always its frames; the result of the first delete.
-  bool DeleteLedLayer(int led_id);
+  [[nodiscard]] bool DeleteLedLayer(int led_id);
   bool GetLedLayer(int led_id, LedLayerRow* out);
   int GetLedLayers(int profile, std::vector<LedLayerRow*>& out);
   // Appends the frames (nothing is deleted first); returns the number handed in, -1 when the
   // batch failed.
-  int SaveLedFrames(std::vector<LedFrameRow> rows);
+  [[nodiscard]] int SaveLedFrames(std::vector<LedFrameRow> rows);
   // Deletes the slot's frames and stores `rows` (their led_id ignored: all go to `led_id`) in one
   // transaction; on any failure nothing changes and the result is false.
-  bool ReplaceLedFrames(int led_id, const std::vector<LedFrameRow>& rows);
-  bool DeleteLedFrames(int led_id);
+  [[nodiscard]] bool ReplaceLedFrames(int led_id, const std::vector<LedFrameRow>& rows);
+  [[nodiscard]] bool DeleteLedFrames(int led_id);
   int GetLedFrames(int led_id, std::vector<LedFrameRow*>& out);  // by frame_index
   int CountLedFrames(int led_id);                                // 0 on failure
-  void DeleteAllLedData();
+  [[nodiscard]] bool DeleteAllLedData();                         // both tables in one transaction
 
   // --- Several operations as one -------------------------------------------------------------
 
@@ -221,7 +225,7 @@ class ConfigDB {
   // steps simply join it, so the operations above may be combined: an import creates its parent
   // row and stores its rows within one call. A step's id is only valid once the call returned
   // true. False when no transaction could be begun (nothing is run then).
-  bool Atomically(const std::function<bool()>& steps);
+  [[nodiscard]] bool Atomically(const std::function<bool()>& steps);
 
   // The connection; owners may Close it directly (the version check does).
   SQLiteDB db;
@@ -240,9 +244,9 @@ class ConfigDB {
   VersionState CheckPages(int* code);
   VersionState CheckTables(int* code);
   void InsertDefaultConfig(int profile);
-  void InsertDefaultProfiles();
-  void InsertMacLayoutKeys();
-  void InsertDvorakLayoutKeys();
+  bool InsertDefaultProfiles();  // false when a row could not be stored
+  bool InsertMacLayoutKeys();
+  bool InsertDvorakLayoutKeys();
   int InsertKeyProfile(const std::wstring& name, const std::wstring& app, int type);
   int ReuseKeyOtherDataId(const std::wstring& macro_desc, const std::wstring& param, int type);
 

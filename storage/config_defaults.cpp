@@ -69,8 +69,9 @@ bool ConfigDB::InitProfileLightData(int profile) {
   // A failed count (-1) adds nothing; a profile with any light row gets no defaults at all.
   if (count != 0) return true;
   // One transaction: a profile never ends up with part of its defaults, which would keep the
-  // rest from ever being added.
-  Atomically([&] {
+  // rest from ever being added. Nothing waits on the outcome: a profile whose defaults were not
+  // stored has no light row and gets them at its next load.
+  (void)Atomically([&] {
     InsertDefaultConfig(profile);
     for (int mode = 1; mode <= kLightModeCount; ++mode) {
       Write(
@@ -89,8 +90,10 @@ int ConfigDB::InsertKeyProfile(const std::wstring& name, const std::wstring& app
 
 namespace {
 
+// False when a key could not be stored.
 template <std::size_t N>
-void InsertLayoutKeys(ConfigDB& store, int profile, const LayoutKey (&keys)[N]) {
+bool InsertLayoutKeys(ConfigDB& store, int profile, const LayoutKey (&keys)[N]) {
+  bool ok = true;
   for (const LayoutKey& key : keys) {
     KeyDataRow row;
     row.profile = profile;
@@ -98,38 +101,38 @@ void InsertLayoutKeys(ConfigDB& store, int profile, const LayoutKey (&keys)[N]) 
     row.macrotype = kLayoutMacroType;
     row.macrovalue = key.macrovalue;
     row.macrodesc = key.macrodesc;
-    store.SetKeyData(row);
+    ok = store.SetKeyData(row) != 0 && ok;
   }
+  return ok;
 }
 
 }  // namespace
 
-void ConfigDB::InsertMacLayoutKeys() { InsertLayoutKeys(*this, kMacProfile, kMacKeys); }
+bool ConfigDB::InsertMacLayoutKeys() { return InsertLayoutKeys(*this, kMacProfile, kMacKeys); }
 
-void ConfigDB::InsertDvorakLayoutKeys() { InsertLayoutKeys(*this, kDvorakProfile, kDvorakKeys); }
+bool ConfigDB::InsertDvorakLayoutKeys() { return InsertLayoutKeys(*this, kDvorakProfile, kDvorakKeys); }
 
-void ConfigDB::InsertDefaultProfiles() {
+bool ConfigDB::InsertDefaultProfiles() {
   constexpr int kBuiltIn = 1;
   constexpr int kUserProfile = 2;
   constexpr int kMusicProfile = 1;  // the keyboard window's onboard profile
-  Atomically([&] {
-    InsertKeyProfile(L"QWERTY", L"", kBuiltIn);
-    InsertKeyProfile(L"MAC", L"", kBuiltIn);
-    InsertMacLayoutKeys();
-    InsertKeyProfile(L"DVORAK", L"", kBuiltIn);
-    InsertDvorakLayoutKeys();
-    InsertKeyProfile(defaultProfileName, L"", kUserProfile);
+  return Atomically([&] {
+    bool ok = InsertKeyProfile(L"QWERTY", L"", kBuiltIn) != 0;
+    ok = InsertKeyProfile(L"MAC", L"", kBuiltIn) != 0 && ok;
+    ok = InsertMacLayoutKeys() && ok;
+    ok = InsertKeyProfile(L"DVORAK", L"", kBuiltIn) != 0 && ok;
+    ok = InsertDvorakLayoutKeys() && ok;
+    ok = InsertKeyProfile(defaultProfileName, L"", kUserProfile) != 0 && ok;
     const int layer = NewMusicLayer(kMusicProfile, defaultProfileName + L" 1");
-    SelectMusicLayer(kMusicProfile, layer);
-    return true;
+    return SelectMusicLayer(kMusicProfile, layer) && layer != 0 && ok;
   });
 }
 
-void ConfigDB::ResetAll() {
+bool ConfigDB::ResetAll() {
   std::lock_guard guard(lock);
   // The screen slots (t_ledlayer_data, t_ledframe_data) stay; see DeleteAllLedData. One
   // transaction: a reset that fails part-way leaves the store as it was.
-  Atomically([&] {
+  return Atomically([&] {
     bool ok = true;
     for (const char* sql :
          {"DELETE FROM t_configdata", "DELETE FROM t_light_data", "DELETE FROM t_key_rgb_data",
@@ -138,7 +141,6 @@ void ConfigDB::ResetAll() {
           "DELETE FROM t_customlightmode_data", "DELETE FROM t_customrgb_data",
           "DELETE FROM t_custommodergb_data", "DELETE FROM t_musiclayer_data", "DELETE FROM sqlite_sequence"})
       ok = db.Exec(sql) == SQLITE_OK && ok;
-    if (ok) InsertDefaultProfiles();
-    return ok;
+    return ok && InsertDefaultProfiles();
   });
 }

@@ -99,8 +99,8 @@ bool ConfigDB::GetKeyData(int profile, int fnlayer, int keyvalue, KeyDataRow* ou
                    {profile, keyvalue, fnlayer}, [&](SQLiteStatement& row) { ReadKeyData(row, *out); });
 }
 
-void ConfigDB::DeleteProfileKeyData(int profile) {
-  Write("DELETE FROM t_key_data WHERE profile = ?", {profile});
+bool ConfigDB::DeleteProfileKeyData(int profile) {
+  return Write("DELETE FROM t_key_data WHERE profile = ?", {profile});
 }
 
 int ConfigDB::GetLayerKeyData(int profile, int fnlayer, std::vector<KeyDataRow*>& out) {

@@ -40,6 +40,20 @@ int ConfigDB::SetKeyRgb(KeyRgbRow row) {
                       {row.light_id, row.keycode, row.rgbvalue});
 }
 
+bool ConfigDB::SetKeyRgbList(int light_id, const std::vector<int>& keycodes, int rgbvalue) {
+  return Atomically([&] {
+    for (int keycode : keycodes) {
+      int id = 0;
+      if (!DeleteThenInsert("DELETE FROM t_key_rgb_data WHERE light_id = ? AND keycode = ?",
+                            {light_id, keycode}, rgbvalue != 0,
+                            "INSERT INTO t_key_rgb_data(light_id, keycode, rgbvalue) VALUES (?, ?, ?);",
+                            {light_id, keycode, rgbvalue}, &id))
+        return false;
+    }
+    return true;
+  });
+}
+
 int ConfigDB::GetKeyRgbList(int light_id, std::vector<KeyRgbRow*>& out) {
   return ReadList("SELECT * FROM t_key_rgb_data WHERE light_id = ?", {light_id}, out,
                   [](SQLiteStatement& row, KeyRgbRow& rgb) {

@@ -175,8 +175,8 @@ int ConfigDB::CountLedFrames(int led_id) {
       {led_id});
 }
 
-void ConfigDB::DeleteAllLedData() {
-  Atomically([&] {
+bool ConfigDB::DeleteAllLedData() {
+  return Atomically([&] {
     return db.Exec("DELETE FROM t_ledlayer_data") == SQLITE_OK &&
            db.Exec("DELETE FROM t_ledframe_data") == SQLITE_OK;
   });

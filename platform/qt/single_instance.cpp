@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -52,9 +55,54 @@ struct SingleInstanceGuard::State {
   std::string socketPath;
   ino_t socketInode = 0;
   int connections = 0;
-  int idleLimitMs = kIdleLimitMs;
+  int lineLimitMs = kLineLimitMs;
   std::function<void()> onActivate;
   std::function<void(const PostRequest&)> onPost;
+  std::function<void(const std::string&)> logSink;
+
+  // One kind of message: when it was last written and how many were held back since.
+  struct LogKind {
+    qint64 lastMs = 0;
+    bool written = false;
+    int heldBack = 0;
+    bool flushQueued = false;
+  };
+  std::map<std::string, LogKind> logKinds;
+  QElapsedTimer logClock;
+
+  void Emit(const std::string& text, int count) {
+    const std::string line =
+        "[instance] " + text + (count > 1 ? " (" + std::to_string(count) + " times)" : std::string());
+    if (logSink)
+      logSink(line);
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  }
+
+  // Writes `text` at once when its kind was not written in the last kLogIntervalMs; otherwise
+  // counts it, and the count goes out in one line when the interval has passed.
+  void Log(const std::string& text) {
+    if (!logClock.isValid()) logClock.start();
+    const qint64 now = logClock.elapsed();
+    LogKind& kind = logKinds[text];
+    if (!kind.flushQueued && (!kind.written || now - kind.lastMs >= kLogIntervalMs)) {
+      kind.written = true;
+      kind.lastMs = now;
+      Emit(text, 1);
+      return;
+    }
+    ++kind.heldBack;
+    if (kind.flushQueued || !server) return;
+    kind.flushQueued = true;
+    const qint64 wait = std::max<qint64>(0, kind.lastMs + kLogIntervalMs - now);
+    QTimer::singleShot(static_cast<int>(wait), server, [this, text] {
+      LogKind& held = logKinds[text];
+      Emit(text, held.heldBack);
+      held.heldBack = 0;
+      held.flushQueued = false;
+      held.lastMs = logClock.elapsed();
+    });
+  }
 
   void HandleLine(QLocalSocket* peer, const std::string& line) {
     if (line == "activate") {
@@ -67,14 +115,16 @@ struct SingleInstanceGuard::State {
       if (onPost) onPost(*post);
       return;
     }
-    std::fprintf(stderr, "[instance] a malformed or unknown request of %zu bytes was dropped\n", line.size());
+    Log("a malformed or unknown request was dropped");
   }
 
-  // False when the peer was closed for a line over kMaxPeerLineBytes.
-  bool Read(QLocalSocket* peer, PeerState& state) {
+  // False when the peer was closed for a line over kMaxPeerLineBytes. `*lineEnded` is set when
+  // at least one line ended.
+  bool Read(QLocalSocket* peer, PeerState& state, bool* lineEnded) {
     const QByteArray data = peer->readAll();
     for (char c : data) {
       if (c == '\n') {
+        *lineEnded = true;
         state.lineBytes = 0;
         if (std::exchange(state.discarding, false)) continue;
         const std::string line = std::move(state.line);
@@ -83,15 +133,14 @@ struct SingleInstanceGuard::State {
         continue;
       }
       if (++state.lineBytes > kMaxPeerLineBytes) {
-        std::fprintf(stderr, "[instance] a connection sending a line over %zu bytes was closed\n",
-                     kMaxPeerLineBytes);
+        Log("a connection sending a line over " + std::to_string(kMaxPeerLineBytes) + " bytes was closed");
         Drop(peer);
         return false;
       }
       if (state.discarding) continue;
       state.line += c;
       if (state.line.size() >= kMaxRequestLineBytes) {
-        std::fprintf(stderr, "[instance] a request over %zu bytes was dropped\n", kMaxRequestLineBytes);
+        Log("a request over " + std::to_string(kMaxRequestLineBytes) + " bytes was dropped");
         state.line.clear();
         state.discarding = true;
       }
@@ -107,33 +156,36 @@ struct SingleInstanceGuard::State {
   void Serve(QLocalSocket* peer) {
     QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     if (!PeerIsThisUser(peer)) {
-      std::fprintf(stderr, "[instance] a connection of another user was refused\n");
+      Log("a connection of another user was refused");
       Drop(peer);
       return;
     }
     if (connections >= kMaxConnections) {
-      std::fprintf(stderr, "[instance] more than %d connections: a new one was refused\n", kMaxConnections);
+      Log("more than " + std::to_string(kMaxConnections) + " connections: a new one was refused");
       Drop(peer);
       return;
     }
     ++connections;
     QObject::connect(peer, &QObject::destroyed, server, [this] { --connections; });
-    auto* idle = new QTimer(peer);
-    idle->setSingleShot(true);
-    QObject::connect(idle, &QTimer::timeout, peer, [peer] {
-      std::fprintf(stderr, "[instance] an idle connection was closed\n");
+    // Runs from the connection's start and again from the end of each line; only a newline
+    // restarts it, whatever else arrives.
+    auto* deadline = new QTimer(peer);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, peer, [this, peer] {
+      Log("a connection without a whole request line in time was closed");
       Drop(peer);
     });
-    idle->start(idleLimitMs);
+    deadline->start(lineLimitMs);
     auto state = std::make_shared<PeerState>();
-    QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, idle, state] {
-      if (Read(peer, *state)) idle->start(idleLimitMs);
+    auto read = [this, peer, deadline, state] {
+      bool lineEnded = false;
+      if (Read(peer, *state, &lineEnded) && lineEnded) deadline->start(lineLimitMs);
+    };
+    QObject::connect(peer, &QLocalSocket::readyRead, peer, read);
+    QObject::connect(peer, &QLocalSocket::disconnected, peer, [this, state] {
+      if (!state->line.empty()) Log("a request cut off by the end of its connection was dropped");
     });
-    QObject::connect(peer, &QLocalSocket::disconnected, peer, [state] {
-      if (!state->line.empty())
-        std::fprintf(stderr, "[instance] a request cut off by the end of its connection was dropped\n");
-    });
-    if (peer->bytesAvailable() > 0 && Read(peer, *state)) idle->start(idleLimitMs);
+    if (peer->bytesAvailable() > 0) read();
   }
 
   // Listens on the socket path anew; the lock is ours, so a file there is a stale one.
@@ -151,7 +203,7 @@ struct SingleInstanceGuard::State {
     if (server->isListening() && socketInode != 0 && SocketInode(socketPath) == socketInode) return;
     server->close();
     if (Listen())
-      std::fprintf(stderr, "[instance] the socket was lost and has been made again\n");
+      Log("the socket was lost and has been made again");
     else
       socketInode = 0;  // tried again at the next check
   }
@@ -209,18 +261,24 @@ void SingleInstanceGuard::SetPostHandler(std::function<void(const PostRequest&)>
   state_->onPost = std::move(onPost);
 }
 
-void SingleInstanceGuard::SetIdleLimit(int milliseconds) { state_->idleLimitMs = milliseconds; }
+void SingleInstanceGuard::SetLineLimit(int milliseconds) { state_->lineLimitMs = milliseconds; }
+
+void SingleInstanceGuard::SetLogSink(std::function<void(const std::string&)> sink) {
+  state_->logSink = std::move(sink);
+}
 
 int SingleInstanceGuard::ConnectionCount() const { return state_->connections; }
 
 void SingleInstanceGuard::Release() {
-  if (state_->server) {
-    state_->server->close();
-    delete state_->server;  // with its connections and timers
-    state_->server = nullptr;
+  if (QLocalServer* server = std::exchange(state_->server, nullptr)) {
+    server->close();
+    delete server;  // with its connections and timers, the log's pending ones too
     state_->socketCheck = nullptr;
     state_->connections = 0;
   }
+  for (auto& [text, kind] : state_->logKinds)
+    if (kind.heldBack > 0) state_->Emit(text, kind.heldBack);
+  state_->logKinds.clear();
   if (state_->lockFd >= 0) {
     flock(state_->lockFd, LOCK_UN);
     close(state_->lockFd);

@@ -28,8 +28,14 @@ class SingleInstanceGuard {
 
   // At most this many connections are served at once; further ones are closed as they come.
   static constexpr int kMaxConnections = 16;
-  // A connection that sends nothing for this long is closed.
-  static constexpr int kIdleLimitMs = 5000;
+  // A connection must send each whole request line within this long of connecting (the first)
+  // or of the end of its previous line: bytes without a newline do not give it more time, so a
+  // peer trickling bytes cannot hold one of the kMaxConnections places.
+  static constexpr int kLineLimitMs = 5000;
+  // Messages of one kind (a refused connection, a dropped line) go to stderr at most once in this
+  // long, with the count of those held back: a flood of refused connections writes a line a
+  // second, not one each, and so cannot stall the program on a pipe that nobody reads.
+  static constexpr int kLogIntervalMs = 1000;
   // A connection whose line grows past this many bytes (without its newline) is closed.
   static constexpr size_t kMaxPeerLineBytes = 4096;
   // How often the server checks that its socket is still there and listening.
@@ -40,8 +46,8 @@ class SingleInstanceGuard {
   // application must exist) and is answered "ok"; a post request (instance_channel.h) goes to the
   // post handler; anything else, a line over kMaxRequestLineBytes, a line cut by the end of its
   // connection and every connection of another user are dropped and logged, and the server serves
-  // on. Connections beyond kMaxConnections, idle for the idle limit or sending a line over
-  // kMaxPeerLineBytes are closed; a socket that was lost (its file removed, or the server closed
+  // on. Connections beyond kMaxConnections, without a whole line within the line limit or sending a
+  // line over kMaxPeerLineBytes are closed; a socket that was lost (its file removed, or the server closed
   // by a failed accept) is made again. AlreadyRunning: the first instance was told, waiting at
   // most `waitMs` for it to take the request.
   Result Acquire(std::function<void()> onActivate, int waitMs = 2000);
@@ -53,8 +59,10 @@ class SingleInstanceGuard {
   // The lock is released and the socket removed; the guard can be acquired again.
   void Release();
 
-  // Replaces kIdleLimitMs for connections accepted from now on (tests).
-  void SetIdleLimit(int milliseconds);
+  // Replaces kLineLimitMs for connections accepted from now on (tests).
+  void SetLineLimit(int milliseconds);
+  // Receives the server's log lines, newline excluded, instead of stderr (tests); empty: stderr.
+  void SetLogSink(std::function<void(const std::string&)> sink);
   // Connections being served now (tests).
   int ConnectionCount() const;
 

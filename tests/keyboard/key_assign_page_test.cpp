@@ -379,7 +379,7 @@ TEST_F(KeyAssignPageTest, AWorkerRefreshRacingTheUiLeavesOneWholeState) {
     row.macrovalue = 1;
     rows.push_back(row);
   }
-  for (const KeyDataRow& row : rows) dlg.m_configDB.SetKeyData(row);
+  for (const KeyDataRow& row : rows) ASSERT_GT(dlg.m_configDB.SetKeyData(row), 0);
 
   std::atomic<bool> stop{false};
   std::thread worker([&] {

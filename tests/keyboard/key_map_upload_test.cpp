@@ -91,7 +91,7 @@ class KeyMapUploadTest : public KeyboardTest {
     otherProfile_ = dlg.m_configDB.NewKeyProfile(&other);
     EXPECT_GT(otherProfile_, 3) << "after the built-in layouts";
     const int shown = dlg.m_keyProfileId.load();
-    dlg.m_configDB.NewMacro(L"first");
+    (void)dlg.m_configDB.NewMacro(L"first");
     const int macro = dlg.m_configDB.NewMacro(L"second");
     Assign(dlg, shown, 0, 0x04, 2, 0x05, 0x03);  // A sends Ctrl+Shift+B
     Assign(dlg, shown, 0, 0xD1, 3, macro, 1, 4);

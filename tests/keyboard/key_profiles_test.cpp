@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "keyboard_fixture.h"
 #include "platform/qt/dialogs.h"
+#include "shell/ui_message_box.h"
 #include "zuvi/list_box.h"
 #include "zuvi/menu.h"
 
@@ -145,8 +146,14 @@ TEST_F(KeyProfilesTest, NewSelectsAndSendsDeleteKeepsTheLastAndFollowsTheCurrent
       Exec(StorePath(),
            "CREATE TRIGGER no_delete BEFORE DELETE ON t_keyprofile BEGIN SELECT RAISE(ABORT, 'no'); END"));
   List(dlg).SetCurSel(1);
+  std::wstring told;
+  driver_.AnswerNextModal([&told](MDialog& box) {
+    told = static_cast<CUIMessageBox&>(box).m_message;
+    Driver::Click(box, CUIMessageBox::IdOkOrYes);
+  });
   EXPECT_EQ(dlg.DeleteProfile(), 1);
   EXPECT_EQ(List(dlg).GetItemCount(), 2);
+  EXPECT_EQ(told, Text(KeyboardDlg::kTextNotSaved)) << "the refusal is told";
 }
 
 TEST_F(KeyProfilesTest, RenameStoresWhatWasTypedAndAnEmptyNameBringsTheOldOneBack) {
@@ -199,7 +206,7 @@ TEST_F(KeyProfilesTest, AnExportedProfileImportsWithEveryFieldAsItWas) {
     row.macrodesc = texts[i];
     ASSERT_GT(dlg.m_configDB.SetKeyData(row), 0);
   }
-  dlg.m_configDB.RenameKeyProfile(kUserProfile, L"Mine/Yours");
+  (void)dlg.m_configDB.RenameKeyProfile(kUserProfile, L"Mine/Yours");
   Reload(dlg);
   dialogs_.answers.push_back({Utf8ToWide(exports_.path())});
   ASSERT_TRUE(Driver::Click(dlg, 64));

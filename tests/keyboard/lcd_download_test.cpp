@@ -30,7 +30,7 @@ class LcdDownloadTest : public KeyboardTest {
     std::vector<LedFrameRow> rows;
     for (size_t i = 0; i < frames.size(); ++i)
       rows.push_back(LedFrameRow{0, id, L"frame", frames[i].second, static_cast<int>(i), frames[i].first});
-    dlg.m_configDB.SaveLedFrames(rows);
+    (void)dlg.m_configDB.SaveLedFrames(rows);
     std::filesystem::create_directories(UserFolder() + "led/anim");
     return id;
   }

@@ -67,10 +67,10 @@ TEST_P(LightingTest, TheCurrentCustomModesColoursThenItsSettings) {
   const int f1 = 0x3A;
   const int other = dlg.m_configDB.NewCustomLightMode(1, L"other");
   const int mine = dlg.m_configDB.NewCustomLightMode(1, L"mine");
-  dlg.m_configDB.SetCustomModeRgbList({CustomRgbRow{0, other, f1, 0x445566, 1, 0, 0},
-                                       CustomRgbRow{0, mine, esc, 0x7F332211, 1, 0, 0},  // top bits unused
-                                       CustomRgbRow{0, mine, f1, 0, 1, 0, 0},
-                                       CustomRgbRow{0, mine, kUnmappedUsage, 0xFFFFFF, 1, 0, 0}});
+  (void)dlg.m_configDB.SetCustomModeRgbList(
+      {CustomRgbRow{0, other, f1, 0x445566, 1, 0, 0},
+       CustomRgbRow{0, mine, esc, 0x7F332211, 1, 0, 0},  // top bits unused
+       CustomRgbRow{0, mine, f1, 0, 1, 0, 0}, CustomRgbRow{0, mine, kUnmappedUsage, 0xFFFFFF, 1, 0, 0}});
   StoreMode(dlg, LIGHT_MODE_CUSTOM, {0, 1, 0xA0, 0xB0, 0xC0, 2, 12, 13});
   dlg.m_curCustomLightMode = mine;
   const int savesBefore = Keyboard().received().saves;

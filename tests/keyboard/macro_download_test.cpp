@@ -22,7 +22,7 @@ class MacroDownloadTest : public KeyboardTest {
     for (int i = 0; i < count; ++i)
       rows.push_back(
           MacroRecordRow{0, id, i % 2 == 0 ? MACRO_EVENT_KEY_DOWN : MACRO_EVENT_KEY_UP, i, kVkA, L""});
-    dlg.m_configDB.SaveMacroRecords(rows);
+    (void)dlg.m_configDB.SaveMacroRecords(rows);
     return id;
   }
   std::vector<uint8_t> MacroMemory() { return sim_.keyboard(0).received().macroMemory; }
@@ -31,7 +31,7 @@ class MacroDownloadTest : public KeyboardTest {
 TEST_F(MacroDownloadTest, EveryStoredMacroReachesTheMacroMemory) {
   KeyboardDlg& dlg = Ready();
   AddMacro(dlg, L"a", 2);
-  dlg.m_configDB.NewMacro(L"empty");
+  (void)dlg.m_configDB.NewMacro(L"empty");
   AddMacro(dlg, L"b", 1);
   const MacroDownloadResult result = dlg.DownloadMacros();
   EXPECT_EQ(result.status, MacroDownloadStatus::kSent);

@@ -61,7 +61,7 @@ class MacroPageTest : public KeyboardTest {
       row.desc = std::to_wstring(value);
       rows.push_back(row);
     }
-    dlg.m_configDB.SaveMacroRecords(rows);
+    (void)dlg.m_configDB.SaveMacroRecords(rows);
     return id;
   }
   void Reload(KeyboardDlg& dlg) {
@@ -266,10 +266,14 @@ TEST_F(MacroPageTest, AStoreThatRefusesLeavesTheListUnchanged) {
   AddStoredMacro(dlg, L"src", {{2, 66}});
   Reload(dlg);
   dlg.SelectMacro();
-  ASSERT_TRUE(Exec(StorePath(), "CREATE TRIGGER refuse BEFORE INSERT ON t_macro_data BEGIN "
-                                "SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_EQ(dlg.NewMacro(), 0);
+  ASSERT_TRUE(Exec(StorePath(),
+                   "CREATE TRIGGER refuse BEFORE INSERT ON t_macro_data BEGIN "
+                   "SELECT RAISE(ABORT, 'refused'); END"));
   std::wstring message;
+  AnswerPrompt(&message);
+  EXPECT_EQ(dlg.NewMacro(), 0);
+  EXPECT_EQ(message, Text(KeyboardDlg::kTextNotSaved));
+  message.clear();
   AnswerPrompt(&message);
   EXPECT_EQ(dlg.CopyMacro(), 0);
   EXPECT_EQ(message, Text(KeyboardDlg::kTextNotSaved));
@@ -733,6 +737,32 @@ TEST_F(MacroPageTest, TheListIsReloadedOnAThreadWhileTheUserClicks) {
   worker.join();
   Reload(dlg);
   EXPECT_EQ(List(dlg).GetItemCount(), 5);
+}
+
+// Events inserted and deleted again between saves once stayed behind the list (it grew by one
+// per round until another macro was shown); after a save it holds exactly the macro's events.
+TEST_F(MacroPageTest, AfterASaveTheWindowHoldsExactlyTheSavedEvents) {
+  KeyboardDlg& dlg = Page();
+  const int a = AddStoredMacro(dlg, L"a", {{2, 65}, {3, 65}});
+  Reload(dlg);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Driver::Click(dlg, 239));  // a delay
+    const std::wstring delay = std::to_wstring(5 + round);
+    ASSERT_TRUE(Driver::Type(dlg, 241, delay));
+    ASSERT_TRUE(Driver::Click(dlg, 243));
+    ASSERT_EQ(Events(dlg).GetItemCount(), 3);
+    for (int row = 0; row < Events(dlg).GetItemCount(); ++row) {
+      if (Events(dlg).GetItemText(row) == delay) {
+        ASSERT_TRUE(Driver::Select(dlg, 262, row));
+      }
+    }
+    ASSERT_TRUE(Driver::Click(dlg, 261));  // deleted again
+    ASSERT_TRUE(Driver::Click(dlg, 263));  // saved
+    EXPECT_EQ(StoredEvents(a), "2:65:65,3:65:65");
+    EXPECT_EQ(dlg.m_macroRecords.size(), 2u);
+    ASSERT_EQ(Events(dlg).GetItemCount(), 2);
+  }
 }
 
 }  // namespace

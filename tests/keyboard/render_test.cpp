@@ -41,7 +41,7 @@ TEST_F(FrameTest, TheKeyAssignmentPageRendersItsAssignments) {
     row.macrotype = 6;
     row.macrovalue = 1;
     row.macrodesc = L"Play";
-    dlg.m_configDB.SetKeyData(row);
+    (void)dlg.m_configDB.SetKeyData(row);
   }
   ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 73));
   dlg.GetKeyView(kb_ids::kKeyAssignView)->SetCurrentKey(0x2C);

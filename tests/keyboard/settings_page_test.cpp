@@ -230,7 +230,7 @@ TEST_F(SettingsPageTest, RestoreDefaultsResetsTheOpenStoreInPlace) {
     EXPECT_EQ(dlg.FactoryReset(), 0);
   }
   EXPECT_TRUE(dlg.QueuedTasks().empty());
-  dlg.m_configDB.NewMacro(L"gone");
+  (void)dlg.m_configDB.NewMacro(L"gone");
   Store("gamemode", "1");
   const std::string user = UserFolder();
   std::filesystem::create_directories(user + "led/slot");

@@ -39,7 +39,7 @@ class TransferFailureTest : public KeyboardTest {
 TEST_F(TransferFailureTest, EachFailedTaskShowsOnePromptAndAnUnpluggedKeyboardNone) {
   KeyboardDlg& dlg = OpenIdleWindow();
   const int slot = dlg.m_configDB.NewLedLayer(1, L"anim");
-  dlg.m_configDB.SaveLedFrames(
+  (void)dlg.m_configDB.SaveLedFrames(
       {LedFrameRow{0, slot, L"f", 100, 0, L"a.png"}, LedFrameRow{0, slot, L"f", 100, 1, L"b.png"}});
   dlg.m_lcdLedId = slot;
   dlg.m_curLightMode = 3;
@@ -91,7 +91,7 @@ TEST_F(TransferFailureTest, EachFailedTaskShowsOnePromptAndAnUnpluggedKeyboardNo
 TEST_F(TransferFailureTest, AFailedMacroDownloadIsReportedAndTheIdleJobsStayQuiet) {
   KeyboardDlg& dlg = OpenIdleWindow();
   const int macro = dlg.m_configDB.NewMacro(L"m");
-  dlg.m_configDB.SaveMacroRecords({MacroRecordRow{0, macro, 2, 0, 0x41, L"A"}});
+  (void)dlg.m_configDB.SaveMacroRecords({MacroRecordRow{0, macro, 2, 0, 0x41, L"A"}});
   EXPECT_EQ(dlg.DownloadMacros().status, MacroDownloadStatus::kSent);
 
   Keyboard().failSendsFrom(2);
@@ -114,7 +114,7 @@ TEST_F(TransferFailureTest, AFailedMacroDownloadIsReportedAndTheIdleJobsStayQuie
 TEST_F(TransferFailureTest, AStoreWhoseMacrosCannotBeReadSendsNothing) {
   KeyboardDlg& dlg = OpenIdleWindow();
   const int macro = dlg.m_configDB.NewMacro(L"m");
-  dlg.m_configDB.SaveMacroRecords({MacroRecordRow{0, macro, 2, 0, 0x41, L"A"}});
+  (void)dlg.m_configDB.SaveMacroRecords({MacroRecordRow{0, macro, 2, 0, 0x41, L"A"}});
   ASSERT_TRUE(Exec(StorePath(), "ALTER TABLE t_macrorecord RENAME TO t_gone"));
   sim_.clearLog();
   EXPECT_EQ(dlg.DownloadMacros().status, MacroDownloadStatus::kFailed);

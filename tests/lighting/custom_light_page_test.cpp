@@ -183,7 +183,7 @@ TEST_F(CustomLightPageTest, AnExportedSchemeImportsAsANewSchemeWithItsSpeedAndKe
   dlg.OnCustomLightCheckWasd();
   View(dlg).SetKeyCheck(kA, true);
   ASSERT_EQ(dlg.OnCustomLightApplyEffect(), 1);  // A's row now has light mode 0
-  dlg.m_configDB.SetCustomLightSpeed(id, 33);
+  (void)dlg.m_configDB.SetCustomLightSpeed(id, 33);
 
   dialogs_.answers.push_back({Utf8ToWide(exports_.path())});
   ASSERT_EQ(dlg.OnExportCustomLight(), 1);

@@ -1,6 +1,11 @@
 // The screen page's editing: delays, colours, added, copied and deleted frames, saving with its
 // store transaction, the unsaved-edit question on every path, and the GIF import and export run
 // by the worker behind their wait window.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QImageReader>
 #include <algorithm>
 #include <filesystem>
@@ -249,6 +254,39 @@ TEST_F(LcdEditTest, SaveRewritesTheRowsInListOrderAndAFailedStoreKeepsEverything
                std::to_string(ledId_)),
             ",0")
       << "an empty list";
+}
+
+// A save killed while it copies an edited frame leaves the cut copy beside the slot's pictures;
+// the next load of the slot removes it and keeps the stored frames. The saving process may write
+// no file past 64 KiB and the edit is far larger, so the kernel kills it (SIGXFSZ) in the middle
+// of that copy on every run, with no race against a clock.
+TEST_F(LcdEditTest, ACopyLeftByAKilledSaveGoesAtTheNextLoad) {
+  KeyboardDlg& dlg = Editing(2);
+  const std::string edited = UserFolder() + "edit/big.png";
+  std::filesystem::create_directories(UserFolder() + "edit");
+  std::ofstream(edited, std::ios::binary) << std::string(1 << 20, 'x');
+  Frames(dlg)->UpdateItemImageFile(1, Utf8ToWide(edited));
+  dlg.m_lcdDirty = 1;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{64 << 10, 64 << 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    dlg.SaveLcdFrames();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was killed mid-way";
+  const std::vector<std::string> left = Files(Anim(""));
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_TRUE(left[2].ends_with(".png.part")) << left[2];
+  EXPECT_EQ(FramesOf(ledId_), "0.png:100:0 1.png:100:1");
+
+  dlg.LoadLcdFrames(ledId_);
+  EXPECT_EQ(Files(Anim("")), (std::vector<std::string>{"0.png", "1.png"}));
+  EXPECT_EQ(Frames(dlg)->GetCount(), 2);
 }
 
 TEST_F(LcdEditTest, UnsavedEditsAreOfferedOnEveryPathAndADiscardReloadsTheWholeSlot) {

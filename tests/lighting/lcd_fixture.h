@@ -57,8 +57,8 @@ class LcdFixture : public KeyboardTest {
     EXPECT_TRUE(dlg.m_configDB.ReplaceLedFrames(id, lcd_logic::NumberedFrameRows(id, frames, delays)));
     for (int i = 0; i < frames; ++i)
       WritePicture(LedFolder() + WideToUtf8(name) + "/" + std::to_string(i) + ".png", QColor(10 * i, 0, 0));
-    dlg.m_configDB.SetLedLayerFirstFile(id, frames ? L"0.png" : L"");
-    dlg.m_configDB.SetLedLayerFrameSize(id, frames);
+    (void)dlg.m_configDB.SetLedLayerFirstFile(id, frames ? L"0.png" : L"");
+    (void)dlg.m_configDB.SetLedLayerFrameSize(id, frames);
     return id;
   }
   // The screen tab is chosen (its controls take input).

@@ -120,7 +120,9 @@ TEST_F(LcdPageTest, AddedSlotsTakeFreeTimeNamesAndDeletionSparesTheFirstAndUnrea
       Exec(StorePath(),
            "CREATE TRIGGER keep BEFORE DELETE ON t_ledlayer_data BEGIN SELECT RAISE(ABORT, 'no'); END"));
   AnswerPrompt(CUIMessageBox::IdOkOrYes);
+  AnswerPrompt(CUIMessageBox::IdOkOrYes);
   dlg.OnDeleteLcdSlot();
+  EXPECT_EQ(prompts_.back().message, KbText(KeyboardDlg::kTextNotSaved)) << "the refusal is told";
   EXPECT_TRUE(std::filesystem::is_directory(LedFolder() + "20260305070809001")) << "the rows go first";
   EXPECT_EQ(list->GetCount(), 2);
   ExpectOneCurrentSlot(dlg);

@@ -397,7 +397,7 @@ TEST_F(LightPageTest, ThePerKeyModeShowsItsKeysAndStoresTheCheckedOnes) {
   LightDataRow perKey;
   ASSERT_TRUE(dlg.m_configDB.GetLightData(1, 20, &perKey));
   constexpr int kEsc = 0x29, kF1 = 0x3A;
-  dlg.m_configDB.SetKeyRgb(KeyRgbRow{0, perKey.light_id, kEsc, 0x00C0B0A0});
+  (void)dlg.m_configDB.SetKeyRgb(KeyRgbRow{0, perKey.light_id, kEsc, 0x00C0B0A0});
   List(dlg)->AddString(L"per key", 20);
   PickRow(dlg, 20);
   KeyboardCtrl* view = dlg.GetKeyView(kb_ids::kLightingView);

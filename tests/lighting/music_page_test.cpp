@@ -10,6 +10,7 @@
 #include "keyboard/KeyboardText.h"
 #include "keyboard_fixture.h"
 #include "lighting/MusicKeys.h"
+#include "shell/ui_message_box.h"
 #include "support/pulse_server.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
@@ -232,8 +233,14 @@ TEST_F(MusicPageTest, ModesAreAddedDeletedAndRenamed) {
   ASSERT_TRUE(Exec(StorePath(), "CREATE TRIGGER no_rename BEFORE UPDATE OF name ON t_musiclayer_data "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   List(dlg)->ModifyItemString(0, L"Treble");
+  std::wstring told;
+  driver_.AnswerNextModal([&told](MDialog& box) {
+    told = static_cast<CUIMessageBox&>(box).m_message;
+    zuvi_testing::Driver::Click(box, CUIMessageBox::IdOkOrYes);
+  });
   dlg.OnMessage(kList, NOTIFY_EDIT_END, 0, 0);
   EXPECT_EQ(List(dlg)->GetItemText(0), L"Bass");
+  EXPECT_EQ(told, KbText(KeyboardDlg::kTextNotSaved)) << "the refusal is told";
 }
 
 TEST_F(MusicPageTest, TheDeleteButtonIsOffWhileOneModeIsLeft) {

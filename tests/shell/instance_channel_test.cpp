@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -158,15 +159,93 @@ TEST_F(InstanceChannelTest, ConnectionsAreCappedAndIdleOrFloodingOnesAreClosed) 
   EXPECT_TRUE(Driver::RunUntil([&] { return guard.ConnectionCount() == 0; }, 5000));
 
   // With an idle limit of an hour only the long line can close the flooding peer.
-  guard.SetIdleLimit(3600 * 1000);
+  guard.SetLineLimit(3600 * 1000);
   RawClient flooding(path);
   flooding.Send(std::string(SingleInstanceGuard::kMaxPeerLineBytes + 1, 'x'));
   EXPECT_TRUE(Driver::RunUntil([&] { return flooding.Closed(); }, 10000)) << "closed for its line";
-  guard.SetIdleLimit(100);
+  guard.SetLineLimit(100);
   RawClient idle(path);
   EXPECT_TRUE(Driver::RunUntil([&] { return idle.Closed(); }, 5000)) << "nothing sent for the idle limit";
   EXPECT_TRUE(Driver::RunUntil([&] { return guard.ConnectionCount() == 0; }, 5000));
-  guard.SetIdleLimit(SingleInstanceGuard::kIdleLimitMs);
+  guard.SetLineLimit(SingleInstanceGuard::kLineLimitMs);
+  RawClient next(path);
+  next.Send("activate\n");
+  EXPECT_TRUE(Driver::RunUntil([&] { return activations == 1; }, 5000)) << "the server serves on";
+}
+
+// Sixteen peers that each send a byte a second and never a newline once held every place for as
+// long as they liked; each must now have its whole line in within the limit of its connecting.
+TEST_F(InstanceChannelTest, PeersTricklingBytesAreClosedAtTheLineLimit) {
+  std::vector<std::unique_ptr<RawClient>> tricklers;
+  for (int i = 0; i < SingleInstanceGuard::kMaxConnections; ++i)
+    tricklers.push_back(std::make_unique<RawClient>(path));
+  EXPECT_TRUE(Driver::RunUntil(
+      [&] { return guard.ConnectionCount() == SingleInstanceGuard::kMaxConnections; }, 5000));
+  std::vector<int> sent(tricklers.size(), 0);
+  // Six times the limit: the old rule, which any byte restarted, would never close them.
+  for (int second = 0; second < 6 * SingleInstanceGuard::kLineLimitMs / 1000; ++second) {
+    bool open = false;
+    for (size_t i = 0; i < tricklers.size(); ++i) {
+      if (tricklers[i]->Closed()) continue;
+      open = true;
+      tricklers[i]->Send("x");
+      ++sent[i];
+    }
+    if (!open) break;
+    Driver::RunFor(1000);
+  }
+  for (size_t i = 0; i < tricklers.size(); ++i) {
+    EXPECT_TRUE(tricklers[i]->Closed()) << "peer " << i;
+    EXPECT_GT(sent[i], 1) << "it did trickle before it was closed";
+  }
+  EXPECT_TRUE(Driver::RunUntil([&] { return guard.ConnectionCount() == 0; }, 5000));
+  RawClient next(path);
+  next.Send("activate\n");
+  EXPECT_TRUE(Driver::RunUntil([&] { return activations == 1; }, 5000)) << "a request gets through";
+}
+
+// A flood of connections beyond the cap once wrote a line each to stderr; a program whose stderr
+// nobody reads then blocked on it. Refusals are written at most once a second, with their count.
+TEST_F(InstanceChannelTest, RefusedConnectionsAreLoggedOnceASecondWithTheirCount) {
+  std::vector<std::string> lines;
+  guard.SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  guard.SetLineLimit(3600 * 1000);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < SingleInstanceGuard::kMaxConnections; ++i)
+    held.push_back(std::make_unique<RawClient>(path));
+  ASSERT_TRUE(Driver::RunUntil(
+      [&] { return guard.ConnectionCount() == SingleInstanceGuard::kMaxConnections; }, 5000));
+
+  // A refusal line counts 1, or the N of its " (N times)".
+  const std::string refusal = "[instance] more than 16 connections: a new one was refused";
+  auto refusalsLogged = [&] {
+    int count = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(refusal, 0) != 0) continue;
+      const std::string rest = line.substr(refusal.size());
+      count += rest.empty() ? 1 : std::stoi(rest.substr(2));
+    }
+    return count;
+  };
+  constexpr int kFlood = 1100, kBatch = 20;  // a batch stays within the listen backlog
+  const auto start = std::chrono::steady_clock::now();
+  for (int done = 0; done < kFlood; done += kBatch) {
+    std::vector<std::unique_ptr<RawClient>> batch;
+    for (int i = 0; i < kBatch; ++i) batch.push_back(std::make_unique<RawClient>(path));
+    ASSERT_TRUE(Driver::RunUntil(
+        [&] { return std::all_of(batch.begin(), batch.end(), [](auto& c) { return c->Closed(); }); }, 10000));
+  }
+  ASSERT_TRUE(Driver::RunUntil([&] { return refusalsLogged() == kFlood; }, 10000))
+      << "every refusal is counted";
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Lines a second apart: the first at once, then one per second that passed.
+  EXPECT_LE(static_cast<double>(lines.size()), seconds + 2)
+      << lines.size() << " lines in " << seconds << " s";
+  Driver::RunFor(1500);
+  EXPECT_EQ(refusalsLogged(), kFlood) << "none counted twice";
+
+  held.clear();
+  EXPECT_TRUE(Driver::RunUntil([&] { return guard.ConnectionCount() == 0; }, 5000));
   RawClient next(path);
   next.Send("activate\n");
   EXPECT_TRUE(Driver::RunUntil([&] { return activations == 1; }, 5000)) << "the server serves on";

@@ -11,8 +11,8 @@ TEST_F(StoreTest, TwoThreadsOnOneStoreEndWithConsistentCounts) {
   const int macro = store_.NewMacro(L"shared");
   std::thread writer([&] {
     for (int i = 0; i < kRounds; ++i) {
-      store_.SaveMacroRecords({{0, macro, 1, i, 0, L"a"}, {0, macro, 1, i, 1, L"b"}});
-      store_.NewLedLayer(1, L"slot");
+      (void)store_.SaveMacroRecords({{0, macro, 1, i, 0, L"a"}, {0, macro, 1, i, 1, L"b"}});
+      (void)store_.NewLedLayer(1, L"slot");
     }
   });
   int lastSeen = 0;
@@ -55,7 +55,7 @@ TEST_F(StoreTest, AWriteOfASecondStoreWaitsForTheFirstStoresBatch) {
     if (gate.locked.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready)
       dialogMacro = dialog.NewMacro(L"from the dialog");
   });
-  store_.SaveLedFrames({{0, 1, L"a", 40, 0, L"a.bin"}, {0, 1, L"b", 40, 1, L"b.bin"}});
+  (void)store_.SaveLedFrames({{0, 1, L"a", 40, 0, L"a.bin"}, {0, 1, L"b", 40, 1, L"b.bin"}});
   single.join();
   sqlite3_commit_hook(store_.db.Handle(), nullptr, nullptr);
   EXPECT_EQ(dialogMacro, 1);

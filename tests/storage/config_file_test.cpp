@@ -193,7 +193,7 @@ TEST_F(StoreTest, OpenOnAnOpenStoreKeepsItsConnection) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() + "db/other_data.db"));
 
   // OpenAndReset on an open store: only the path changes, the open file is reset.
-  store_.NewMacro(L"m");
+  (void)store_.NewMacro(L"m");
   store_.OpenAndReset(folder_.wpath(), L"", L"0416_0001");
   EXPECT_EQ(store_.dbPath, folder_.path() + "db//0416_0001_data.db");
   EXPECT_EQ(store_.db.Handle(), before);
@@ -208,13 +208,13 @@ TEST_F(StoreTest, ResetAllRestoresTheFirstWaveAndKeepsTheScreenSlots) {
   KeyProfileRow profile;
   profile.name = L"mine";
   EXPECT_EQ(store_.NewKeyProfile(&profile), 5);
-  store_.NewMacro(L"m");
-  store_.InsertKeyOtherData(L"web", L"https://example.org", 8);
-  store_.NewCustomLight(1, L"fx");
+  (void)store_.NewMacro(L"m");
+  (void)store_.InsertKeyOtherData(L"web", L"https://example.org", 8);
+  (void)store_.NewCustomLight(1, L"fx");
   EXPECT_EQ(store_.NewLedLayer(1, L"slot1"), 1);
   EXPECT_EQ(store_.NewLedLayer(1, L"slot2"), 2);
   store_.defaultProfileName = L"Default";
-  store_.ResetAll();
+  (void)store_.ResetAll();
 
   EXPECT_EQ(Raw().Rows("SELECT * FROM t_keyprofile"),
             (Rows{"1|QWERTY||1", "2|MAC||1", "3|DVORAK||1", "4|Default||2"}));
@@ -227,7 +227,7 @@ TEST_F(StoreTest, ResetAllRestoresTheFirstWaveAndKeepsTheScreenSlots) {
   // Emptied tables start again at 1; the slots go on after their highest id.
   EXPECT_EQ(store_.NewMacro(L"again"), 1);
   EXPECT_EQ(store_.NewLedLayer(1, L"slot3"), 3);
-  store_.DeleteAllLedData();
+  (void)store_.DeleteAllLedData();
   EXPECT_EQ(Raw().Int("SELECT count(*) FROM t_ledlayer_data"), 0);
 }
 

@@ -42,10 +42,10 @@ TEST_F(StoreTest, AnOlderFileGainsTheLookupIndexesOnOpenWithRowsAndVersionUntouc
   store_.InitProfileLightData(1);
   const int effect = store_.NewCustomLight(1, L"effect");
   ASSERT_GT(effect, 0);
-  store_.SetCustomRgbList({{0, effect, 4, 0xFF, 1, 0, 0}, {0, effect, 5, 0xEE, 1, 0, 0}});
+  (void)store_.SetCustomRgbList({{0, effect, 4, 0xFF, 1, 0, 0}, {0, effect, 5, 0xEE, 1, 0, 0}});
   const int slot = store_.NewLedLayer(1, L"slot");
   ASSERT_GT(slot, 0);
-  store_.SaveLedFrames({{0, slot, L"a", 40, 0, L"a.bin"}});
+  (void)store_.SaveLedFrames({{0, slot, L"a", 40, 0, L"a.bin"}});
   ASSERT_EQ(LookupIndexesIn(Raw()).size(), std::size(kLookupIndexes));
   // The file as an earlier build made it: the same tables and rows, none of the lookup indexes.
   for (const char* name : kLookupIndexes) ASSERT_EQ(Raw().Exec(std::string("DROP INDEX ") + name), SQLITE_OK);
@@ -98,19 +98,19 @@ TEST_F(StoreTest, PageLoadsUseTheLookupIndexesAndStillListInInsertOrder) {
   // Key codes stored high to low come back in that order, not sorted by the index.
   std::vector<CustomRgbRow> rows;
   for (int key = 9; key >= 1; --key) rows.push_back({0, 5, key, key, 1, 0, 0});
-  store_.SetCustomRgbList(rows);
-  store_.SetCustomModeRgbList(rows);
+  (void)store_.SetCustomRgbList(rows);
+  (void)store_.SetCustomModeRgbList(rows);
   // Frames and events of one position keep their insert order among themselves.
-  store_.SaveLedFrames({{0, 6, L"b", 40, 1, L""},
-                        {0, 6, L"a1", 40, 0, L""},
-                        {0, 6, L"c", 40, 1, L""},
-                        {0, 6, L"a2", 40, 0, L""}});
+  (void)store_.SaveLedFrames({{0, 6, L"b", 40, 1, L""},
+                              {0, 6, L"a1", 40, 0, L""},
+                              {0, 6, L"c", 40, 1, L""},
+                              {0, 6, L"a2", 40, 0, L""}});
   std::vector<LedFrameRow*> frames;
   ASSERT_EQ(store_.GetLedFrames(6, frames), 4);
   EXPECT_EQ((std::vector<std::wstring>{frames[0]->name, frames[1]->name, frames[2]->name, frames[3]->name}),
             (std::vector<std::wstring>{L"a1", L"a2", L"b", L"c"}));
   FreeRows(frames);
-  store_.SaveMacroRecords({{0, 6, 1, 2, 4, L"x"}, {0, 6, 1, 1, 4, L"y"}, {0, 6, 1, 2, 4, L"z"}});
+  (void)store_.SaveMacroRecords({{0, 6, 1, 2, 4, L"x"}, {0, 6, 1, 1, 4, L"y"}, {0, 6, 1, 2, 4, L"z"}});
   std::vector<MacroRecordRow*> events;
   ASSERT_EQ(store_.GetMacroRecords(6, events), 3);
   EXPECT_EQ((std::vector<std::wstring>{events[0]->desc, events[1]->desc, events[2]->desc}),
@@ -165,13 +165,13 @@ TEST_F(StoreTest, SetCustomRgbListLeavesTheRowsOfTheRowByRowStatementsOnRandomLi
       Raw().Exec(clear);
       reference.Exec(clear);
       CustomRgbRow single{0, 3, 11, 7, 1, 0, 0};
-      store_.SetCustomRgb(&single);
+      (void)store_.SetCustomRgb(&single);
       reference.Exec(
           "DELETE FROM t_customrgb_data WHERE customlight_id = 3 AND keycode = 11;"
           "INSERT INTO t_customrgb_data(customlight_id, keycode, rgbvalue, light_mode, colortype, "
           "light_type) VALUES (3, 11, 7, 1, 0, 0)");
     }
-    store_.SetCustomRgbList(rows);
+    (void)store_.SetCustomRgbList(rows);
     OldSetCustomRgbList(reference, rows);
     ASSERT_EQ(Raw().Rows("SELECT * FROM t_customrgb_data ORDER BY rowid"),
               reference.Rows("SELECT * FROM t_customrgb_data ORDER BY rowid"))

@@ -41,7 +41,7 @@ TEST_F(IntegrityTest, AFailingSecondStatementLeavesNothingHalfDone) {
       {"t_macrorecord",
        [](ConfigDB& s) {
          const int id = s.NewMacro(L"m");
-         s.SaveMacroRecords({MacroRecordRow{0, id, 2, 0, 65, L"A"}});
+         (void)s.SaveMacroRecords({MacroRecordRow{0, id, 2, 0, 65, L"A"}});
          return id;
        },
        [](ConfigDB& s, int id) { return s.DeleteMacro(id); }, "SELECT count(*) FROM t_macro_data",
@@ -49,7 +49,7 @@ TEST_F(IntegrityTest, AFailingSecondStatementLeavesNothingHalfDone) {
       {"t_ledframe_data",
        [](ConfigDB& s) {
          const int id = s.NewLedLayer(1, L"slot");
-         s.SaveLedFrames({LedFrameRow{0, id, L"f", 20, 0, L"f.png"}});
+         (void)s.SaveLedFrames({LedFrameRow{0, id, L"f", 20, 0, L"f.png"}});
          return id;
        },
        [](ConfigDB& s, int id) { return s.DeleteLedLayer(id); }, "SELECT count(*) FROM t_ledlayer_data",
@@ -61,7 +61,7 @@ TEST_F(IntegrityTest, AFailingSecondStatementLeavesNothingHalfDone) {
          row.customlight_id = id;
          row.keycode = 4;
          row.light_mode = 1;
-         s.SetCustomRgb(&row);
+         (void)s.SetCustomRgb(&row);
          return id;
        },
        [](ConfigDB& s, int id) { return s.DeleteCustomLight(id); }, "SELECT count(*) FROM t_customlight_data",
@@ -73,7 +73,7 @@ TEST_F(IntegrityTest, AFailingSecondStatementLeavesNothingHalfDone) {
          row.customlight_id = id;
          row.keycode = 4;
          row.light_mode = 1;
-         s.SetCustomModeRgb(&row);
+         (void)s.SetCustomModeRgb(&row);
          return id;
        },
        [](ConfigDB& s, int id) { return s.DeleteCustomLightMode(id); },
@@ -112,10 +112,10 @@ TEST_F(IntegrityTest, AReplaceWhoseInsertFailsKeepsTheOldRow) {
 TEST_F(IntegrityTest, OpeningAnOlderFileRemovesOrphansAndCountsIgnoreThem) {
   MakeCurrent();
   const int macro = store_.NewMacro(L"kept");
-  store_.SaveMacroRecords(
+  (void)store_.SaveMacroRecords(
       {MacroRecordRow{0, macro, 2, 0, 65, L"A"}, MacroRecordRow{0, macro, 3, 1, 65, L"A"}});
   const int slot = store_.NewLedLayer(1, L"slot");
-  store_.SaveLedFrames({LedFrameRow{0, slot, L"f", 20, 0, L"f.png"}});
+  (void)store_.SaveLedFrames({LedFrameRow{0, slot, L"f", 20, 0, L"f.png"}});
   // What a delete killed half-way left behind: 700 events, frames and colours without parents.
   std::string orphans = "BEGIN;";
   for (int i = 0; i < 700; ++i)
@@ -154,7 +154,7 @@ TEST_F(IntegrityTest, ADamagedTableFailsItsReadAndTheVersionCheckSaysDamaged) {
   const int macro = store_.NewMacro(L"m");
   std::vector<MacroRecordRow> records;
   for (int i = 0; i < 400; ++i) records.push_back(MacroRecordRow{0, macro, 2, i, 65, L"event text"});
-  store_.SaveMacroRecords(records);
+  (void)store_.SaveMacroRecords(records);
   EXPECT_EQ(store_.CheckVersion(1), ConfigDB::VersionState::Current);
   const int page = Raw().Int("PRAGMA page_size");
   const int root = Raw().Int("SELECT rootpage FROM sqlite_master WHERE name='t_macrorecord'");
@@ -199,7 +199,7 @@ TEST_F(IntegrityTest, AMacroSaveKilledAnywhereLeavesOneWholeSave) {
       const char byte = 1;
       if (write(ready[1], &byte, 1) != 1) _exit(1);
       for (int save = 0; save < 1000; ++save)
-        writer.ReplaceMacroRecords({macro, L"m", 1, 1, 0}, events(save + 2));
+        (void)writer.ReplaceMacroRecords({macro, L"m", 1, 1, 0}, events(save + 2));
       _exit(0);
     }
     close(ready[1]);

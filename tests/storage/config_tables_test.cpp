@@ -118,7 +118,7 @@ TEST_F(TablesTest, ReplaceByKeyKeepsOneRowPerKeyAndZeroClearsIt) {
   EXPECT_EQ(Raw().Int("SELECT count(*) FROM t_customrgb_data") +
                 Raw().Int("SELECT count(*) FROM t_custommodergb_data"),
             0);
-  store_.SetCustomRgbList({rgb, rgb});  // the list stores light_mode 0 all the same
+  (void)store_.SetCustomRgbList({rgb, rgb});  // the list stores light_mode 0 all the same
   EXPECT_EQ(Raw().Int("SELECT count(*) FROM t_customrgb_data"), 1);
 
   KeyDataRow key;
@@ -140,10 +140,10 @@ TEST_F(TablesTest, ReplaceByKeyKeepsOneRowPerKeyAndZeroClearsIt) {
 TEST_F(TablesTest, ListsComeSortedAndCascadesRemoveOnlyTheirChildren) {
   const int macro = store_.NewMacro(L"m");
   const int other = store_.NewMacro(L"o");
-  store_.SaveMacroRecords({{0, macro, 1, 3, 0, L"c"},
-                           {0, macro, 1, 1, 0, L"a"},
-                           {0, macro, 1, 2, 0, L"b"},
-                           {0, other, 1, 1, 0, L"x"}});
+  (void)store_.SaveMacroRecords({{0, macro, 1, 3, 0, L"c"},
+                                 {0, macro, 1, 1, 0, L"a"},
+                                 {0, macro, 1, 2, 0, L"b"},
+                                 {0, other, 1, 1, 0, L"x"}});
   std::vector<MacroRecordRow*> records;
   ASSERT_EQ(store_.GetMacroRecords(macro, records), 3);
   EXPECT_EQ(records[0]->desc + records[1]->desc + records[2]->desc, L"abc");
@@ -167,8 +167,8 @@ TEST_F(TablesTest, ListsComeSortedAndCascadesRemoveOnlyTheirChildren) {
 
   const int effect = store_.NewCustomLight(1, L"e");
   const int mode = store_.NewCustomLightMode(1, L"m");
-  store_.SetCustomRgbList({{0, effect, 1, 1, 1, 0, 0}, {0, effect + 1, 2, 1, 1, 0, 0}});
-  store_.SetCustomModeRgbList({{0, mode, 1, 1, 1, 0, 0}, {0, mode + 1, 2, 1, 1, 0, 0}});
+  (void)store_.SetCustomRgbList({{0, effect, 1, 1, 1, 0, 0}, {0, effect + 1, 2, 1, 1, 0, 0}});
+  (void)store_.SetCustomModeRgbList({{0, mode, 1, 1, 1, 0, 0}, {0, mode + 1, 2, 1, 1, 0, 0}});
   EXPECT_TRUE(store_.DeleteCustomLight(effect));
   EXPECT_TRUE(store_.DeleteCustomLightMode(mode));
   EXPECT_EQ(Raw().Rows("SELECT customlight_id FROM t_customrgb_data"), Rows{std::to_string(effect + 1)});
@@ -216,6 +216,20 @@ TEST_F(TablesTest, EachBatchIsOneCommitAndARefusedRowKeepsNoneOfIt) {
   EXPECT_EQ(snapshot(), stored);
 }
 
+// The ticked keys of one colour edit are stored together: a refused key keeps every key as it
+// was, and the colour 0 clears them all.
+TEST_F(TablesTest, KeyColoursOfOneEditAreStoredTogether) {
+  ASSERT_TRUE(store_.SetKeyRgbList(1, {4, 5}, 0x0000FF));
+  ASSERT_EQ(Raw().Exec("CREATE TRIGGER refuse_key BEFORE INSERT ON t_key_rgb_data WHEN NEW.keycode = 99 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            SQLITE_OK);
+  EXPECT_FALSE(store_.SetKeyRgbList(1, {4, 99, 5}, 0x00FF00));
+  EXPECT_EQ(Raw().Rows("SELECT keycode || ':' || rgbvalue FROM t_key_rgb_data ORDER BY keycode"),
+            (Rows{"4:255", "5:255"}));
+  EXPECT_TRUE(store_.SetKeyRgbList(1, {4, 5, 99}, 0));
+  EXPECT_EQ(Raw().Rows("SELECT count(*) FROM t_key_rgb_data"), Rows{"0"});
+}
+
 TEST_F(TablesTest, ListGettersFreeWhatTheyAreHanded) {
   std::vector<KeyProfileRow*> profiles{new KeyProfileRow, new KeyProfileRow};
   EXPECT_EQ(store_.GetKeyProfiles(1, profiles), 3);
@@ -257,10 +271,11 @@ TEST_F(TablesTest, FailedInsertsReturnZeroAndAttachNothing) {
 TEST_F(TablesTest, AListReloadedIntoTheSameVectorHoldsOnlyTheNewRows) {
   const int big = store_.NewLedLayer(1, L"big");
   const int small = store_.NewLedLayer(1, L"small");
-  store_.SaveLedFrames({{0, big, L"a long frame name", 40, 0, L"a long file name.png"},
-                        {0, big, L"second long frame", 60, 1, L"second long file.png"},
-                        {0, big, L"third long frame", 80, 2, L"third long file.png"}});
-  store_.SaveLedFrames({{0, small, L"caf\u00e9 \u4e2d", 20, 0, L"x.png"}, {0, small, L"", 30, 1, L"y"}});
+  (void)store_.SaveLedFrames({{0, big, L"a long frame name", 40, 0, L"a long file name.png"},
+                              {0, big, L"second long frame", 60, 1, L"second long file.png"},
+                              {0, big, L"third long frame", 80, 2, L"third long file.png"}});
+  (void)store_.SaveLedFrames(
+      {{0, small, L"caf\u00e9 \u4e2d", 20, 0, L"x.png"}, {0, small, L"", 30, 1, L"y"}});
   const int third = store_.NewLedLayer(1, L"third");
   Raw().Exec("INSERT INTO t_ledframe_data(led_id, name, delay_time, frame_index, file_name) VALUES (" +
              std::to_string(third) + ", NULL, 5, 0, CAST(X'6162FF' AS TEXT))");
@@ -300,7 +315,7 @@ TEST_F(TablesTest, AFailedDeleteInsertsNothing) {
   EXPECT_EQ(store_.SetKeyRgb({0, 3, 4, 2}), 0);
   rgb.rgbvalue = 2;
   EXPECT_EQ(store_.SetCustomRgb(&rgb), 0);
-  store_.SetCustomRgbList({rgb});
+  (void)store_.SetCustomRgbList({rgb});
   KeyDataRow key;
   key.profile = 2;
   key.keyvalue = 227;
