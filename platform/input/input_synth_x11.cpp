@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -18,13 +17,6 @@ struct X11InputSynth::Connection {
   Display* display = nullptr;
   int minKeycode = 0;
   int maxKeycode = 0;
-  // Spare key codes bound to a keysym by this synthesiser, kept while typing goes on.
-  struct Held {
-    int keycode;
-    unsigned long sym;
-    std::chrono::steady_clock::time_point used;
-  };
-  std::vector<Held> held;
   // Each kind of refusal is logged once per connection, not once per character.
   bool loggedNoSpare = false;
   bool loggedSurrogate = false;
@@ -39,15 +31,10 @@ namespace {
 
 // X key codes are the kernel's input codes moved up by 8.
 constexpr int kKeycodeOffset = 8;
-// How long bindings outlive the last text typed. The receiving client looks the key code up in
-// the server's current key map when it handles the press (Xlib and xkbcommon both fetch the map
-// anew after a mapping notify), which on a busy machine can be long after the press was sent; the
-// binding must still be there then, or the client reads the key as unbound and the character is
-// lost.
-constexpr auto kHoldTime = std::chrono::seconds(5);
-// A held key code is bound to another character only once its last press is this old, for the
-// same reason; a text with more distinct characters than there are spare key codes waits.
-constexpr auto kRebindAge = std::chrono::milliseconds(1500);
+// How long a temporary binding outlives the release of its key. The receiving client looks the
+// key code up when it handles the press, which can be well after the server delivered it; the
+// binding must still be there then, or the client reads the key as unbound.
+constexpr auto kSettleTime = std::chrono::milliseconds(50);
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -111,67 +98,11 @@ void BindKeycode(Display* display, int keycode, KeySym sym) {
   XChangeKeyboardMapping(display, keycode, 2, syms, 1);
 }
 
-// Whether `keycode` still gives `sym` (another program may have loaded a layout meanwhile). The
-// server may repeat the two bound keysyms in further columns.
-bool StillBound(Display* display, int keycode, KeySym sym) {
-  int per = 0;
-  KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &per);
-  if (!syms) return false;
-  const bool bound = per >= 2 && syms[0] == sym && syms[1] == sym;
-  XFree(syms);
-  return bound;
-}
-
-// Lets Xlib see the mapping notifications that come back to this connection, and drops them and
-// anything else, so the queue does not grow.
-void DrainEvents(Display* display) {
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-  }
-}
-
 }  // namespace
 
 X11InputSynth::X11InputSynth(std::string display) : displayName_(std::move(display)) {}
 
-X11InputSynth::~X11InputSynth() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (janitor_.joinable()) janitor_.join();
-  std::lock_guard lock(mutex_);
-  ReleaseHeld();
-}
-
-void X11InputSynth::ReleaseHeld() {
-  Connection* connection = connection_.get();
-  if (!connection || connection->held.empty()) return;
-  Display* display = connection->display;
-  for (const Connection::Held& held : connection->held)
-    if (StillBound(display, held.keycode, held.sym)) BindKeycode(display, held.keycode, NoSymbol);
-  connection->held.clear();
-  XSync(display, False);
-  DrainEvents(display);
-}
-
-void X11InputSynth::ReleaseWhenQuiet() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (!connection_ || connection_->held.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    const auto due = lastSend_ + kHoldTime;
-    if (std::chrono::steady_clock::now() >= due)
-      ReleaseHeld();
-    else
-      wake_.wait_until(lock, due);
-  }
-}
+X11InputSynth::~X11InputSynth() = default;
 
 X11InputSynth::Connection* X11InputSynth::Connect() {
   if (connection_) return connection_.get();
@@ -253,7 +184,7 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
   if (!connection) return false;
   Display* display = connection->display;
 
-  // Spare key codes used in this batch: which UTF-16 unit pressed each, and whether it is down.
+  // Spare key codes bound in this batch: which UTF-16 unit pressed each, and whether it is down.
   struct Binding {
     KeySym sym;
     int keycode;
@@ -264,38 +195,6 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
   std::vector<int> spare;
   bool spareRead = false;
   bool ok = true;
-  using Held = Connection::Held;
-  std::vector<Held>& held = connection->held;
-  // The key code that types `sym`: one held for it already, a free one, or the held one pressed
-  // longest ago that this batch does not use; -1 when there is none.
-  auto keycodeFor = [&](KeySym sym) -> int {
-    for (auto it = held.begin(); it != held.end(); ++it) {
-      if (it->sym != sym) continue;
-      if (StillBound(display, it->keycode, sym)) return it->keycode;
-      held.erase(it);  // the binding was taken away: bind afresh
-      break;
-    }
-    if (!spareRead) spare = SpareKeycodes(display, connection->minKeycode, connection->maxKeycode);
-    spareRead = true;
-    Held* oldest = nullptr;
-    if (!spare.empty()) {
-      held.push_back({spare.front(), sym, std::chrono::steady_clock::now()});
-      spare.erase(spare.begin());
-    } else {
-      for (Held& h : held) {
-        const bool inBatch = std::any_of(bindings.begin(), bindings.end(),
-                                         [&h](const Binding& b) { return b.keycode == h.keycode; });
-        if (!inBatch && (!oldest || h.used < oldest->used)) oldest = &h;
-      }
-      if (!oldest) return -1;
-      // Its last character may still be on its way to the client: let that be looked up first.
-      std::this_thread::sleep_until(oldest->used + kRebindAge);
-      oldest->sym = sym;
-    }
-    const int keycode = oldest ? oldest->keycode : held.back().keycode;
-    BindKeycode(display, keycode, sym);
-    return keycode;
-  };
 
   auto logLoneSurrogate = [&] {
     if (!connection->loggedSurrogate) std::fprintf(stderr, "[input] a lone UTF-16 surrogate was not typed\n");
@@ -358,35 +257,41 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
     for (Binding& b : bindings)
       if (b.sym == sym) binding = &b;
     if (!binding) {
-      const int keycode = keycodeFor(sym);
-      if (keycode < 0) {
+      if (!spareRead) spare = SpareKeycodes(display, connection->minKeycode, connection->maxKeycode);
+      spareRead = true;
+      if (spare.empty()) {
         if (!connection->loggedNoSpare)
           std::fprintf(stderr, "[input] no spare key code is free: a character was not typed\n");
         connection->loggedNoSpare = true;
         ok = false;
         continue;
       }
-      bindings.push_back({sym, keycode, unit, false});
+      bindings.push_back({sym, spare.front(), unit, false});
+      spare.erase(spare.begin());
       binding = &bindings.back();
+      BindKeycode(display, binding->keycode, sym);
     }
     binding->unit = unit;
     XTestFakeKeyEvent(display, static_cast<unsigned>(binding->keycode), True, CurrentTime);
     binding->down = true;
   }
 
-  // No key stays down past its batch (the server would repeat it). The bindings stay until typing
-  // has been quiet for a while.
+  // No key stays down past its batch (the server would repeat it), and every binding goes again.
   for (const Binding& binding : bindings)
     if (binding.down) XTestFakeKeyEvent(display, static_cast<unsigned>(binding.keycode), False, CurrentTime);
   XSync(display, False);
-  const auto now = std::chrono::steady_clock::now();
-  for (Held& h : held)
-    if (std::any_of(bindings.begin(), bindings.end(), [&h](const Binding& b) { return b.keycode == h.keycode; }))
-      h.used = now;
-  lastSend_ = now;
-  if (!held.empty() && !janitor_.joinable()) janitor_ = std::thread([this] { ReleaseWhenQuiet(); });
-  wake_.notify_all();
-  DrainEvents(display);
+  if (!bindings.empty()) {
+    std::this_thread::sleep_for(kSettleTime);
+    for (const Binding& binding : bindings) BindKeycode(display, binding.keycode, NoSymbol);
+    XSync(display, False);
+  }
+  // The mapping changes come back to this connection as notifications too: drop them, so the queue
+  // does not grow, after Xlib has seen them.
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  }
   return ok;
 }
 
