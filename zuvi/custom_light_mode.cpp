@@ -29,6 +29,17 @@ QColor FrameColor(const light_effect::Frame& frame) {
   return QColor(red, green, blue);
 }
 
+// How far a key's drawing reaches past its rectangle: the check outline's half width and its
+// anti-aliasing.
+constexpr int kPaintMargin = 3;
+
+// The control-relative pixels a key's drawing may touch.
+QRect KeyArea(const RECT& r, const key_layout::Mapping& m) {
+  return QRectF(m.x + r.left * m.scale, m.y + r.top * m.scale, r.Width() * m.scale, r.Height() * m.scale)
+      .toAlignedRect()
+      .adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
+}
+
 }  // namespace
 
 template <typename S, typename F>
@@ -167,6 +178,7 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
   std::vector<light_effect::Key> keys;
   std::uint64_t generation;
   int speed;
+  bool still;
   {
     std::lock_guard guard(lock_);
     keys.reserve(items_.size());
@@ -178,15 +190,32 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
     }
     generation = generation_;
     speed = std::clamp(speed_, 0, kMaxSpeed);
+    still = whole_ == Whole::kColorful;
   }
-  const std::vector<light_effect::Frame> frames = light_effect::Frames(keys, nowMs, speed);
+  // The keyboard's own colour effect is shown as its rainbow standing still: each key the hue of
+  // its place across the keyboard.
+  const std::vector<light_effect::Frame> frames = light_effect::Frames(keys, still ? 0 : nowMs, speed);
+  const RECT control = GetRect();
+  std::vector<RECT> areas;
   {
     std::lock_guard guard(lock_);
     if (generation != generation_) return;  // the layout was reloaded meanwhile
-    for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) items_[i].frame = frames[i];
-    ++redraws_;
+    // The view's own animation waits a whole step after any update, so a page whose worker
+    // updates the view on every pass (the live preview) draws each frame once, the one it sends.
+    lastTick_ = nowMs;
+    const Mapping m = MappingFor(control.Width(), control.Height());
+    for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) {
+      CustomLightItem& item = items_[i];
+      // Only what shows counts: a frame whose colour comes out the same draws nothing.
+      if (m.scale > 0 && FrameColor(frames[i]) != FrameColor(item.frame)) {
+        const QRect area = KeyArea(item.rect, m);
+        areas.push_back(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+      }
+      item.frame = frames[i];
+    }
+    if (!areas.empty()) ++redraws_;
   }
-  UpdateControl();
+  RepaintAreas(areas);
 }
 
 void CustomLightMode::SetClock(std::function<std::int64_t()> nowMs) {
@@ -253,16 +282,19 @@ void CustomLightMode::OnInput(const MouseInput& input) {
 }
 
 void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
+  // Only the keys that reach into the part drawn now (a few keys whose colours changed) are drawn.
+  const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<CustomLightItem> items;
   std::wstring image;
   ARGB textColor;
   Mapping m;
   {
     std::lock_guard guard(lock_);
-    items = items_;
+    m = MappingFor(area.width(), area.height());
+    for (const CustomLightItem& item : items_)
+      if (drawn.intersects(KeyArea(item.rect, m).translated(area.topLeft()))) items.push_back(item);
     image = keyboardImage_;
     textColor = textColor_;
-    m = MappingFor(area.width(), area.height());
   }
   const QPointF origin(area.left() + m.x, area.top() + m.y);
   const QImage picture = LoadSkinImage(image);

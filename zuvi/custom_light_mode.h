@@ -4,7 +4,8 @@
 // them, and GetKeyItems reports the same frames, so a preview sends exactly what is shown.
 //
 // Operations named "Check..." change the checked items only. A click on a key toggles its check
-// and redraws; it reports nothing. Every operation may be called from any thread: the state is
+// and redraws; it reports nothing. A new animation frame draws again only the keys whose shown
+// colour changed; a still picture costs no drawing. Every operation may be called from any thread: the state is
 // kept under the control's lock, which is held only to copy or update it.
 #pragma once
 
@@ -43,7 +44,8 @@ class CustomLightMode : public MControlFont {
   void SetKeyboardType(int type);
   // The picture's size in picture coordinates (0 x 0: the items' extent).
   void SetWidthAndHeight(int width, int height);
-  // Every key runs the rainbow sweep, whatever its own effect, until ResetAllKeyInfo.
+  // Every key shows the hue of its place across the keyboard, a rainbow standing still, whatever
+  // its own effect, until ResetAllKeyInfo.
   void LoadColorFulEffect();
   // Every key shows `color` (0x00BBGGRR) steadily until ResetAllKeyInfo.
   void SetColorEffect(std::uint32_t color);
@@ -75,6 +77,7 @@ class CustomLightMode : public MControlFont {
   // The clock the view's own animation reads (the window's) and the start of its timer, which
   // runs on the window's ticks while the view is shown; call it once the control is created.
   void SetClock(std::function<std::int64_t()> nowMs);
+  // How many animation frames changed what the view shows.
   int Redraws() const;
 
   std::wstring Image() const;

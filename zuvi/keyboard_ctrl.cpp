@@ -37,6 +37,17 @@ QRectF MapRect(const RECT& r, double scale, double x, double y) {
   return QRectF(x + r.left * scale, y + r.top * scale, r.Width() * scale, r.Height() * scale);
 }
 
+// How far a key's drawing reaches past its rectangle: the outlines' half widths and their
+// anti-aliasing.
+constexpr int kPaintMargin = 3;
+
+// The control-relative pixels a key's drawing may touch.
+RECT KeyArea(const RECT& r, const key_layout::Mapping& m) {
+  const QRect area = MapRect(r, m.scale, m.x, m.y).toAlignedRect().adjusted(-kPaintMargin, -kPaintMargin,
+                                                                             kPaintMargin, kPaintMargin);
+  return RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+}
+
 constexpr int kPlainLight = 1;
 constexpr int kScaledLight = 7;
 constexpr int kFirstMarkMode = 101;
@@ -64,7 +75,27 @@ std::optional<QColor> LightColor(const KeyItem& item) {
   return QColor(red, green, blue);
 }
 
+bool LightsShown(int mode) { return mode == kDisplayMode || (mode > 0 && mode < kFirstMarkMode); }
+
 }  // namespace
+
+template <typename F>
+void KeyboardCtrl::ChangeLights(F change) {
+  const RECT control = GetRect();
+  std::vector<RECT> areas;
+  {
+    std::lock_guard guard(lock_);
+    const bool shown = LightsShown(mode_);
+    const Mapping m = MappingFor(control.Width(), control.Height());
+    for (size_t i = 0; i < items_.size(); ++i) {
+      KeyItem& item = items_[i];
+      const std::optional<QColor> before = LightColor(item);
+      change(i, item);
+      if (shown && m.scale > 0 && LightColor(item) != before) areas.push_back(KeyArea(item.rect, m));
+    }
+  }
+  RepaintAreas(areas);
+}
 
 template <typename F>
 void KeyboardCtrl::ForCode(int code, F change) {
@@ -203,25 +234,20 @@ void KeyboardCtrl::SetColorEffect(std::uint32_t color) {
 }
 
 void KeyboardCtrl::SetItemLight(size_t index, std::uint32_t color, int state, int level) {
-  {
-    std::lock_guard guard(lock_);
-    if (index >= items_.size()) return;
-    items_[index].color = color;
-    items_[index].state = state;
-    items_[index].level = level;
-  }
-  UpdateControl();
+  ChangeLights([&](size_t i, KeyItem& item) {
+    if (i != index) return;
+    item.color = color;
+    item.state = state;
+    item.level = level;
+  });
 }
 
 void KeyboardCtrl::SetItemColors(const std::vector<int>& codes,
                                  const std::vector<std::optional<std::uint32_t>>& colors) {
-  {
-    std::lock_guard guard(lock_);
-    const size_t count = std::min({codes.size(), colors.size(), items_.size()});
-    for (size_t k = 0; k < count; ++k)
-      if (colors[k] && items_[k].code == codes[k]) SetPlainLight(items_[k], *colors[k]);
-  }
-  UpdateControl();
+  ChangeLights([&](size_t k, KeyItem& item) {
+    if (k < codes.size() && k < colors.size() && colors[k] && item.code == codes[k])
+      SetPlainLight(item, *colors[k]);
+  });
 }
 
 void KeyboardCtrl::SetStaticModeColor(ARGB color, bool colorful) {
@@ -251,7 +277,15 @@ void KeyboardCtrl::SetCustomModeColor(std::uint32_t color) {
 }
 
 void KeyboardCtrl::SetCustomModeColor(int code, std::uint32_t color) {
-  ForCode(code, [color](KeyItem& item) { SetPlainLight(item, color); });
+  ChangeLights([code, color](size_t, KeyItem& item) {
+    if (item.code == code) SetPlainLight(item, color);
+  });
+}
+
+void KeyboardCtrl::SetCustomModeColors(const std::map<int, std::uint32_t>& colors) {
+  ChangeLights([&colors](size_t, KeyItem& item) {
+    if (auto it = colors.find(item.code); it != colors.end()) SetPlainLight(item, it->second);
+  });
 }
 
 void KeyboardCtrl::ResetAllItemsColor(std::uint32_t color) {
@@ -267,11 +301,8 @@ void KeyboardCtrl::SetPerKeyMode(bool on) { SetState(perKeyMode_, on); }
 bool KeyboardCtrl::GetPerKeyMode() const { return GetState(perKeyMode_); }
 
 void KeyboardCtrl::Redraw() {
-  {
-    std::lock_guard guard(lock_);
-    ++redraws_;
-  }
-  UpdateControl();
+  std::lock_guard guard(lock_);
+  ++redraws_;
 }
 
 int KeyboardCtrl::Redraws() const { return GetState(redraws_); }
@@ -349,6 +380,8 @@ void KeyboardCtrl::OnInput(const MouseInput& input) {
 QWidget* KeyboardCtrl::CreateWidget(QWidget* parent) { return new KeyboardWidget(this, parent); }
 
 void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
+  // Only the keys that reach into the part drawn now (a few keys whose lights changed) are drawn.
+  const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<KeyItem> items;
   std::wstring image, tip;
   ARGB background, textColor;
@@ -357,14 +390,18 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   Mapping m;
   {
     std::lock_guard guard(lock_);
-    items = items_;
+    m = MappingFor(area.width(), area.height());
+    for (const KeyItem& item : items_) {
+      const RECT reach = KeyArea(item.rect, m);
+      if (drawn.intersects(QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height())))
+        items.push_back(item);
+    }
     image = keyboardImage_;
     tip = tip_;
     background = background_;
     textColor = textColor_;
     current = current_;
     mode = mode_;
-    m = MappingFor(area.width(), area.height());
   }
   if ((background >> 24) != 0) painter.fillRect(area, ToQColor(background));
   const QPointF origin(area.left() + m.x, area.top() + m.y);
