@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zuvi/internal.h"
+#include "zuvi/key_label.h"
 
 using namespace zuvi_internal;
 
@@ -41,6 +42,10 @@ QRect KeyArea(const RECT& r, const key_layout::Mapping& m) {
 }
 
 }  // namespace
+
+CustomLightMode::CustomLightMode() : labelFits_(std::make_unique<std::vector<key_label::Fit>>()) {}
+
+CustomLightMode::~CustomLightMode() = default;
 
 template <typename S, typename F>
 void CustomLightMode::Change(S select, F change) {
@@ -285,14 +290,19 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
   // Only the keys that reach into the part drawn now (a few keys whose colours changed) are drawn.
   const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<CustomLightItem> items;
+  std::vector<size_t> indices;  // of `items` in items_
   std::wstring image;
   ARGB textColor;
   Mapping m;
   {
     std::lock_guard guard(lock_);
     m = MappingFor(area.width(), area.height());
-    for (const CustomLightItem& item : items_)
-      if (drawn.intersects(KeyArea(item.rect, m).translated(area.topLeft()))) items.push_back(item);
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (drawn.intersects(KeyArea(items_[i].rect, m).translated(area.topLeft()))) {
+        items.push_back(items_[i]);
+        indices.push_back(i);
+      }
+    if (labelFits_->size() != items_.size()) labelFits_->resize(items_.size());
     image = keyboardImage_;
     textColor = textColor_;
   }
@@ -303,7 +313,9 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
                       picture);
   const QColor outline(0x8A, 0x90, 0x99);
   const QColor checkLine(0x3C, 0x8C, 0xE6);
-  for (const CustomLightItem& item : items) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    const CustomLightItem& item = items[k];
+    const size_t index = indices[k];
     if (m.scale <= 0) break;
     const QRectF key(origin.x() + item.rect.left * m.scale + 1, origin.y() + item.rect.top * m.scale + 1,
                      item.rect.Width() * m.scale - 2, item.rect.Height() * m.scale - 2);
@@ -314,14 +326,11 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
     painter.setBrush(light);
     painter.drawRoundedRect(key, radius, radius);
     if (!item.name.empty() && picture.isNull()) {
-      QFont font = painter.font();
-      font.setPixelSize(std::clamp(static_cast<int>(key.height() * 0.28), 7, 13));
-      painter.setFont(font);
-      // Dark text on bright keys, light text on dark ones; the label sits in the key's top left
-      // so the centre shows the light itself.
+      // Dark text on bright keys, light text on dark ones, centred as on the other key pictures.
       const bool bright = light.red() * 299 + light.green() * 587 + light.blue() * 114 > 128000;
       painter.setPen(bright ? QColor(0x10, 0x10, 0x10) : ToQColor(textColor));
-      painter.drawText(key.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, ToQString(item.name));
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(item.name),
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), (*labelFits_)[index]);
     }
   }
   if (!IsEffectivelyEnabled()) painter.fillRect(area, QColor(0, 0, 0, 0x60));

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,15 @@ struct CustomLightItem {
   bool operator==(const CustomLightItem&) const = default;
 };
 
+namespace key_label {
+struct Fit;
+}
+
 class CustomLightMode : public MControlFont {
  public:
+  CustomLightMode();
+  ~CustomLightMode() override;
+
   // ---- the layout ----
   void ClearItem();
   void AddKeyItem(const std::wstring& name, const std::wstring& desc, int code, const RECT& rect,
@@ -118,4 +126,6 @@ class CustomLightMode : public MControlFont {
   int redraws_ = 0;
   std::function<std::int64_t()> clock_;
   std::int64_t lastTick_ = INT64_MIN;
+  // Each key's label as fitted last (UI thread).
+  std::unique_ptr<std::vector<key_label::Fit>> labelFits_;
 };

@@ -1,6 +1,5 @@
 #include "zuvi/keyboard_ctrl.h"
 
-#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -9,6 +8,7 @@
 
 #include "zuvi/control_widget.h"
 #include "zuvi/internal.h"
+#include "zuvi/key_label.h"
 #include "zuvi/light_effect.h"
 
 using namespace zuvi_internal;
@@ -78,6 +78,10 @@ std::optional<QColor> LightColor(const KeyItem& item) {
 bool LightsShown(int mode) { return mode == kDisplayMode || (mode > 0 && mode < kFirstMarkMode); }
 
 }  // namespace
+
+KeyboardCtrl::KeyboardCtrl() : labelFits_(std::make_unique<std::vector<key_label::Fit>>()) {}
+
+KeyboardCtrl::~KeyboardCtrl() = default;
 
 template <typename F>
 void KeyboardCtrl::ChangeLights(F change) {
@@ -383,6 +387,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   // Only the keys that reach into the part drawn now (a few keys whose lights changed) are drawn.
   const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<KeyItem> items;
+  std::vector<size_t> indices;  // of `items` in items_
   std::wstring image, tip;
   ARGB background, textColor;
   int current;
@@ -391,11 +396,14 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   {
     std::lock_guard guard(lock_);
     m = MappingFor(area.width(), area.height());
-    for (const KeyItem& item : items_) {
-      const RECT reach = KeyArea(item.rect, m);
-      if (drawn.intersects(QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height())))
-        items.push_back(item);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const RECT reach = KeyArea(items_[i].rect, m);
+      if (drawn.intersects(QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height()))) {
+        items.push_back(items_[i]);
+        indices.push_back(i);
+      }
     }
+    if (labelFits_->size() != items_.size()) labelFits_->resize(items_.size());
     image = keyboardImage_;
     tip = tip_;
     background = background_;
@@ -421,7 +429,9 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   // Mode 0: every light is off, the keys show dark; above 100 the keys carry only their marks.
   const bool displayMode = mode == kDisplayMode;
   const bool lightMode = displayMode || (mode > 0 && mode < kFirstMarkMode);
-  for (const KeyItem& item : items) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    const KeyItem& item = items[k];
+    const size_t index = indices[k];
     if (m.scale <= 0) break;
     const QRectF key = MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
     if (key.width() <= 0 || key.height() <= 0) continue;
@@ -459,19 +469,12 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     // Without a picture every key shows its name; on a picture only a caption is written.
     const std::wstring* label = item.caption ? &*item.caption : picture.isNull() ? &item.name : nullptr;
     if (label && !label->empty()) {
-      // Long captions on narrow keys get a smaller font, then wrap.
-      const QString shown = ToQString(*label);
-      QFont font = painter.font();
-      int size = std::clamp(static_cast<int>(key.height() * 0.3), 7, 14);
-      font.setPixelSize(size);
-      while (size > 7 && QFontMetricsF(font).horizontalAdvance(shown) > key.width() - 4)
-        font.setPixelSize(--size);
-      painter.setFont(font);
       // A bright light gets dark writing.
       QColor pen = light && light->lightness() > 150 ? QColor(0x20, 0x20, 0x20) : text;
       if (item.disabledMark) pen.setAlpha(0x80);
       painter.setPen(pen);
-      painter.drawText(key.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, shown);
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(*label),
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), (*labelFits_)[index]);
     }
   }
   // The current key's outline goes over its neighbours' faces.

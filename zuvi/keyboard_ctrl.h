@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,15 @@ struct KeyItem {
   bool operator==(const KeyItem&) const = default;
 };
 
+namespace key_label {
+struct Fit;
+}
+
 class KeyboardCtrl : public MControlFont {
  public:
+  KeyboardCtrl();
+  ~KeyboardCtrl() override;
+
   enum class Effect { kNone, kColorful, kPlainColor };
 
   // The marks of one key for SetKeyMarks.
@@ -180,4 +188,6 @@ class KeyboardCtrl : public MControlFont {
   std::uint32_t effectColor_ = 0;
   int redraws_ = 0;
   bool perKeyMode_ = false;
+  // Each key's label as fitted last (UI thread; resized under lock_ to the items).
+  std::unique_ptr<std::vector<key_label::Fit>> labelFits_;
 };
