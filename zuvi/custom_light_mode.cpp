@@ -43,7 +43,7 @@ QRect KeyArea(const RECT& r, const key_layout::Mapping& m) {
 
 }  // namespace
 
-CustomLightMode::CustomLightMode() : labelFits_(std::make_unique<std::vector<key_label::Fit>>()) {}
+CustomLightMode::CustomLightMode() : kept_(std::make_unique<key_label::Kept>()) {}
 
 CustomLightMode::~CustomLightMode() = default;
 
@@ -302,12 +302,12 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
         items.push_back(items_[i]);
         indices.push_back(i);
       }
-    if (labelFits_->size() != items_.size()) labelFits_->resize(items_.size());
+    if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
     image = keyboardImage_;
     textColor = textColor_;
   }
   const QPointF origin(area.left() + m.x, area.top() + m.y);
-  const QImage picture = LoadSkinImage(image);
+  const QImage& picture = kept_->Picture(image);
   if (m.scale > 0 && !picture.isNull())
     painter.drawImage(QRectF(origin.x(), origin.y(), area.width() - 2 * m.x, area.height() - 2 * m.y),
                       picture);
@@ -330,7 +330,7 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
       const bool bright = light.red() * 299 + light.green() * 587 + light.blue() * 114 > 128000;
       painter.setPen(bright ? QColor(0x10, 0x10, 0x10) : ToQColor(textColor));
       key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(item.name),
-                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), (*labelFits_)[index]);
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
     }
   }
   if (!IsEffectivelyEnabled()) painter.fillRect(area, QColor(0, 0, 0, 0x60));

@@ -36,7 +36,7 @@ struct CustomLightItem {
 };
 
 namespace key_label {
-struct Fit;
+struct Kept;
 }
 
 class CustomLightMode : public MControlFont {
@@ -126,6 +126,6 @@ class CustomLightMode : public MControlFont {
   int redraws_ = 0;
   std::function<std::int64_t()> clock_;
   std::int64_t lastTick_ = INT64_MIN;
-  // Each key's label as fitted last (UI thread).
-  std::unique_ptr<std::vector<key_label::Fit>> labelFits_;
+  // The picture and the label fits kept between paints (UI thread).
+  std::unique_ptr<key_label::Kept> kept_;
 };

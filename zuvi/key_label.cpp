@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "zuvi/internal.h"
+
 namespace key_label {
 
 namespace {
@@ -33,6 +35,15 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
   }
   painter.setFont(fit.font);
   painter.drawText(box, fit.flags, text);
+}
+
+const QImage& Kept::Picture(const std::wstring& file) {
+  if (!looked_ || file != pictureFile_) {
+    picture_ = zuvi_internal::LoadSkinImage(file);
+    pictureFile_ = file;
+    looked_ = true;
+  }
+  return picture_;
 }
 
 }  // namespace key_label

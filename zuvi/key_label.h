@@ -6,8 +6,11 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <string>
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -25,5 +28,18 @@ struct Fit {
 // Draws `text` in `box` with the painter's pen and font family, at `largest` pixels or smaller;
 // `fit` is this key's kept fit, measured again when made for another text, box size or size.
 void Paint(QPainter& painter, const QRectF& box, const QString& text, int largest, Fit& fit);
+
+// What a key picture keeps between paints (UI thread): each key's label fit, and its keyboard
+// picture, looked for once per file name (a skin file is looked up on disk every time it is
+// missing, which a picture drawn on every change cannot afford).
+struct Kept {
+  std::vector<Fit> labels;
+  const QImage& Picture(const std::wstring& file);
+
+ private:
+  std::wstring pictureFile_;
+  QImage picture_;
+  bool looked_ = false;
+};
 
 }  // namespace key_label

@@ -79,7 +79,7 @@ bool LightsShown(int mode) { return mode == kDisplayMode || (mode > 0 && mode < 
 
 }  // namespace
 
-KeyboardCtrl::KeyboardCtrl() : labelFits_(std::make_unique<std::vector<key_label::Fit>>()) {}
+KeyboardCtrl::KeyboardCtrl() : kept_(std::make_unique<key_label::Kept>()) {}
 
 KeyboardCtrl::~KeyboardCtrl() = default;
 
@@ -403,7 +403,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
         indices.push_back(i);
       }
     }
-    if (labelFits_->size() != items_.size()) labelFits_->resize(items_.size());
+    if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
     image = keyboardImage_;
     tip = tip_;
     background = background_;
@@ -413,7 +413,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   }
   if ((background >> 24) != 0) painter.fillRect(area, ToQColor(background));
   const QPointF origin(area.left() + m.x, area.top() + m.y);
-  const QImage picture = LoadSkinImage(image);
+  const QImage& picture = kept_->Picture(image);
   if (m.scale > 0 && !picture.isNull()) {
     // The picture fills the mapped area of the layout's size.
     const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
@@ -474,7 +474,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
       if (item.disabledMark) pen.setAlpha(0x80);
       painter.setPen(pen);
       key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(*label),
-                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), (*labelFits_)[index]);
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
     }
   }
   // The current key's outline goes over its neighbours' faces.

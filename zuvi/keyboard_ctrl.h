@@ -57,7 +57,7 @@ struct KeyItem {
 };
 
 namespace key_label {
-struct Fit;
+struct Kept;
 }
 
 class KeyboardCtrl : public MControlFont {
@@ -188,6 +188,6 @@ class KeyboardCtrl : public MControlFont {
   std::uint32_t effectColor_ = 0;
   int redraws_ = 0;
   bool perKeyMode_ = false;
-  // Each key's label as fitted last (UI thread; resized under lock_ to the items).
-  std::unique_ptr<std::vector<key_label::Fit>> labelFits_;
+  // The picture and the label fits kept between paints (UI thread).
+  std::unique_ptr<key_label::Kept> kept_;
 };
