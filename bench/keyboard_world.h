@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,7 +35,9 @@ class KeyboardWorld {
   static constexpr int kVid = 0x7C3A;
   static constexpr int kPid = 0xB108;
 
-  explicit KeyboardWorld(const std::string& name) {
+  // `customize` adds services of its own (a sound source, say) before the window opens.
+  explicit KeyboardWorld(const std::string& name,
+                         const std::function<void(KeyboardDlg::Services&)>& customize = {}) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     root_ =
         (std::filesystem::temp_directory_path() / ("kelvane-bench-" + name + "-" + std::to_string(getpid())))
@@ -56,6 +59,7 @@ class KeyboardWorld {
     KeyboardDlg::Services services;
     services.manager = manager_.get();
     services.clock = &clock_;
+    if (customize) customize(services);
     dlg_->SetServices(services);
     dlg_->SetWorkerMode(KeyboardDlg::WorkerMode::kManual);
     dlg_->Open(main_.GetSafeHwnd());
@@ -71,6 +75,7 @@ class KeyboardWorld {
   KeyboardWorld& operator=(const KeyboardWorld&) = delete;
 
   KeyboardDlg& dlg() { return *dlg_; }
+  MDialog& main() { return main_; }
   platform::hid::sim::SimHidBackend& sim() { return sim_; }
   ClockType& clock() { return clock_; }
   // Ends the keyboard window and the main window; a world with fakes of its own closes them first.

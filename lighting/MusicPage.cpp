@@ -6,6 +6,7 @@
 // analyser renders on its own thread. A setting reaches the analyser through a hand-over: the
 // analyser pauses for a frame's time, the setting is written, and it renders again.
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "common/strings.h"
@@ -394,8 +395,10 @@ void KeyboardDlg::UpdateMusicKeyLevels() {
   m_visualizer->CopyFrontFrame(picture);
   const music_keys::Sample sample =
       music_keys::SamplePicture(picture, music_keys::BandTables{m_musicKeyRows, m_musicKeyCols});
-  for (const MusicKeyColor& key : sample.keys) view->SetCustomModeColor(key.keyCode, key.color);
-  view->UpdateControl();
+  // Each key whose colour changed is drawn again; a silent picture draws nothing.
+  std::map<int, std::uint32_t> colors;
+  for (const MusicKeyColor& key : sample.keys) colors[key.keyCode] = key.color;
+  view->SetCustomModeColors(colors);
   // The keyboard holds the last block it got. When the picture turns black (silence, capture lost
   // or stopped) or the output is switched off after a lit block, one block with every key dark
   // follows, so that the keys do not go on showing music that has stopped; then nothing until a

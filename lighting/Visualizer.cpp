@@ -249,15 +249,32 @@ void Visualizer::RenderFrame() {
   float phase = m_phase.load(std::memory_order_relaxed);
   if (phase >= 360.0f) phase = 0.0f;
   if (phase < 0.0f) phase = 360.0f;
-  visualizer::FillScheme(backScheme, backBrightness, phase, *m_backSchemeFrame);
-  visualizer::FillScheme(foreScheme, 100, phase, *m_foreSchemeFrame);
-  visualizer::ComposeFrame(m_displayLevels, *m_foreSchemeFrame, *m_backSchemeFrame, *m_backFrame);
-  {
-    std::lock_guard guard(m_frameMutex);
-    std::swap(m_frontFrame, m_backFrame);
+  // A render-thread frame touches the 64 KB pictures only where something changed: the foreground
+  // only while a column is lit, the composition only when its inputs changed. A silent analyser
+  // with still schemes then costs the analysis alone.
+  const visualizer::LitColumns lit = visualizer::FindLitColumns(m_displayLevels);
+  RefreshScheme(m_backFill, backScheme, backBrightness, phase, *m_backSchemeFrame);
+  const bool anyLit = lit.Any();
+  if (anyLit) RefreshScheme(m_foreFill, foreScheme, 100, phase, *m_foreSchemeFrame);
+  const Composed composed{m_backFill.version, anyLit ? m_foreFill.version : 0, lit};
+  if (!(composed == m_frontComposed)) {
+    visualizer::ComposeFrame(lit, *m_foreSchemeFrame, *m_backSchemeFrame, *m_backFrame);
+    {
+      std::lock_guard guard(m_frameMutex);
+      std::swap(m_frontFrame, m_backFrame);
+    }
+    m_frontComposed = composed;
   }
   m_phase.store(phase + kPhaseStep / 100.0f, std::memory_order_relaxed);
   m_framesRendered.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Visualizer::RefreshScheme(SchemeFill& fill, int scheme, int brightness, float phase, Frame& frame) {
+  if (fill.version != 0 && fill.scheme == scheme && fill.brightness == brightness &&
+      (fill.phase == phase || !visualizer::SchemeMoves(scheme)))
+    return;
+  visualizer::FillScheme(scheme, brightness, phase, frame);
+  fill = SchemeFill{scheme, brightness, phase, ++m_fillVersions};
 }
 
 void Visualizer::DrainLocked(int gain) {

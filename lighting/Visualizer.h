@@ -140,6 +140,24 @@ class Visualizer {
   // Scheme frames and the composed frame are the render thread's own; the front frame is shared
   // under m_frameMutex and replaced by a swap.
   std::unique_ptr<Frame> m_backSchemeFrame, m_foreSchemeFrame, m_backFrame;
+  // What the render thread's pictures hold, so that a frame paints only what changed: a scheme
+  // frame is painted again when its scheme, brightness or (for a moving scheme) phase changed, and
+  // the picture is composed again when a scheme frame or the lit columns did.
+  struct SchemeFill {
+    int scheme = -1;
+    int brightness = 0;
+    float phase = 0.0f;
+    uint64_t version = 0;
+  };
+  struct Composed {
+    uint64_t back = 0, fore = 0;  // versions of the scheme frames (fore 0: nothing lit)
+    visualizer::LitColumns lit;
+    bool operator==(const Composed&) const = default;
+  };
+  void RefreshScheme(SchemeFill& fill, int scheme, int brightness, float phase, Frame& frame);
+  SchemeFill m_backFill, m_foreFill;
+  uint64_t m_fillVersions = 0;
+  Composed m_frontComposed;  // what the front frame shows
   mutable std::mutex m_frameMutex;
   std::unique_ptr<Frame> m_frontFrame;
   std::atomic<uint64_t> m_framesRendered{0};

@@ -260,25 +260,56 @@ void SmoothLevels(LevelArray& levels, int mode, int width) {
   }
 }
 
-void ComposeFrame(const LevelArray& levels, const Frame& fore, const Frame& back, Frame& out) {
+LitColumns FindLitColumns(const LevelArray& levels) {
+  LitColumns lit;
   const float middle = levels[5] - 0.05f;
   for (int x = 0; x < kFrameCols; ++x) {
     const float threshold =
         x < 128 ? static_cast<float>(127 - x) / 128.0f : static_cast<float>(x - 128) / 128.0f;
-    out[x] = middle > threshold ? fore[x] : back[x];
+    lit.middle[x] = middle > threshold ? 1 : 0;
   }
-  // The thresholds fall with the row, so the lit rows of a column run from some row down to 63.
-  std::array<int, kFrameCols> litFrom;
+  // The thresholds fall with the row, so the lit rows of a column run from some row down to 63:
+  // the first is found by halving the rows (six steps instead of up to 63 for a dark column).
+  static const std::array<float, kFrameRows> thresholds = [] {
+    std::array<float, kFrameRows> t{};
+    for (int y = 1; y < kFrameRows; ++y) t[y] = static_cast<float>(64 - y) / 64.0f;
+    return t;
+  }();
   for (int x = 0; x < kFrameCols; ++x) {
-    int y = 1;
-    while (y < kFrameRows && !(levels[x] > static_cast<float>(64 - y) / 64.0f)) ++y;
-    litFrom[x] = y;
+    int low = 1, high = kFrameRows;  // the first lit row lies in [low, high]; high: none
+    while (low < high) {
+      const int y = (low + high) / 2;
+      if (levels[x] > thresholds[y])
+        high = y;
+      else
+        low = y + 1;
+    }
+    lit.from[x] = static_cast<uint8_t>(low);
   }
-  for (int y = 1; y < kFrameRows; ++y) {
-    const int offset = y * kFrameCols;
-    for (int x = 0; x < kFrameCols; ++x)
-      out[offset + x] = y >= litFrom[x] ? fore[offset + x] : back[offset + x];
+  return lit;
+}
+
+bool LitColumns::Any() const {
+  for (int x = 0; x < kFrameCols; ++x)
+    if (middle[x] != 0 || from[x] < kFrameRows) return true;
+  return false;
+}
+
+void ComposeFrame(const LitColumns& lit, const Frame& fore, const Frame& back, Frame& out) {
+  for (int x = 0; x < kFrameCols; ++x) out[x] = lit.middle[x] ? fore[x] : back[x];
+  // The first lit rows widened to the pixels' width, so that a row is chosen a vector at a time.
+  alignas(32) std::array<uint32_t, kFrameCols> from;
+  for (int x = 0; x < kFrameCols; ++x) from[x] = lit.from[x];
+  for (uint32_t y = 1; y < kFrameRows; ++y) {
+    const uint32_t* f = fore.data() + y * kFrameCols;
+    const uint32_t* b = back.data() + y * kFrameCols;
+    uint32_t* o = out.data() + y * kFrameCols;
+    for (int x = 0; x < kFrameCols; ++x) o[x] = y >= from[x] ? f[x] : b[x];
   }
+}
+
+void ComposeFrame(const LevelArray& levels, const Frame& fore, const Frame& back, Frame& out) {
+  ComposeFrame(FindLitColumns(levels), fore, back, out);
 }
 
 uint32_t HsvToRgb(int hue, int saturation, int value) {
@@ -427,6 +458,12 @@ const std::array<Scheme, kSchemeCount> kSchemes = {
     Moving(Painter::kHueCycle),
     Moving(Painter::kSineCycle),
 };
+
+bool SchemeMoves(int id) {
+  if (id < 0 || id >= kSchemeCount) return false;
+  const Painter painter = kSchemes[static_cast<size_t>(id)].painter;
+  return painter != Painter::kSolid && painter != Painter::kGradient;
+}
 
 bool FillScheme(int id, int brightness, float phase, Frame& frame) {
   if (id < 0 || id >= kSchemeCount) return false;

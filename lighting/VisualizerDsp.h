@@ -61,6 +61,17 @@ void SmoothLevels(LevelArray& levels, int mode, int width);
 // everything else shows the background.
 void ComposeFrame(const LevelArray& levels, const Frame& fore, const Frame& back, Frame& out);
 
+// Where ComposeFrame shows the foreground: per column, whether row 0 is lit and the first lit row of
+// rows 1..63 (64: none of them).
+struct LitColumns {
+  std::array<uint8_t, kFrameCols> middle{};
+  std::array<uint8_t, kFrameCols> from{};
+  bool Any() const;
+  bool operator==(const LitColumns&) const = default;
+};
+LitColumns FindLitColumns(const LevelArray& levels);
+void ComposeFrame(const LitColumns& lit, const Frame& fore, const Frame& back, Frame& out);
+
 // ---- colours ----
 
 // Integer HSV: hue taken modulo 360 as an unsigned number, saturation and value 0..255 (clamped).
@@ -98,5 +109,7 @@ extern const std::array<Scheme, kSchemeCount> kSchemes;
 // Paints scheme `id` at `brightness` percent and the animation phase in degrees. An id outside
 // 0..20 paints nothing and returns false.
 bool FillScheme(int id, int brightness, float phase, Frame& frame);
+// Whether scheme `id` paints a picture that moves with the phase (false for an unknown id).
+bool SchemeMoves(int id);
 
 }  // namespace visualizer

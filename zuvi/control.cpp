@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTextLayout>
@@ -20,10 +21,13 @@ ControlWidget::ControlWidget(MControl* control, QWidget* parent) : QWidget(paren
   setAttribute(Qt::WA_Hover);
 }
 
-void ControlWidget::paintEvent(QPaintEvent*) {
+void ControlWidget::paintEvent(QPaintEvent* event) {
   if (!control_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  // The part drawn anyway (the widget's own clip), made visible to the control so that it can
+  // leave out what lies outside.
+  if (event->region() != QRegion(rect())) painter.setClipRect(event->region().boundingRect());
   control_->Paint(painter, rect());
 }
 
@@ -233,6 +237,7 @@ void MControl::DetachWidget() {
     std::lock_guard guard(lock_);
     widget = widget_;
     widget_ = nullptr;
+    repaintPending_.clear();  // the flush on its way is removed below
   }
   if (!widget) return;
   // No queued sync and no signal may reach this control any more. The library connects a widget's
@@ -256,6 +261,41 @@ void MControl::RequestSync() {
         widget_, [this] { SyncWidget(); }, Qt::QueuedConnection);
   else
     syncPending_ = false;
+}
+
+void MControl::RepaintAreas(const std::vector<RECT>& areas) {
+  {
+    std::lock_guard guard(lock_);
+    if (!widget_) return;
+    const bool queued = !repaintPending_.empty();
+    for (const RECT& area : areas)
+      if (area.Width() > 0 && area.Height() > 0) repaintPending_.push_back(area);
+    if (queued || repaintPending_.empty()) return;  // one flush covers every area until it runs
+    if (!Manager::IsUiThread()) {
+      QMetaObject::invokeMethod(
+          widget_, [this] { FlushRepaints(); }, Qt::QueuedConnection);
+      return;
+    }
+  }
+  FlushRepaints();
+}
+
+void MControl::FlushRepaints() {
+  QWidget* widget;
+  std::vector<RECT> areas;
+  {
+    std::lock_guard guard(lock_);
+    widget = widget_;
+    areas.swap(repaintPending_);
+  }
+  if (!widget || areas.empty()) return;
+  QRegion region;
+  for (const RECT& area : areas) region += QRect(area.left, area.top, area.Width(), area.Height());
+  // Every painter of the region clips to it: a region of many pieces (most keys of a picture)
+  // costs more to clip than the pixels between them save.
+  constexpr int kMostPieces = 16;
+  if (region.rectCount() > kMostPieces) region = region.boundingRect();
+  widget->update(region);
 }
 
 void MControl::RequestSyncTree() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zuvi/types.h"
 
@@ -56,6 +57,9 @@ class MControl {
   std::wstring GetImage() const;
   // Redraws the control.
   void UpdateControl();
+  // Redraws only `areas` (rectangles relative to the control); requests from any thread are
+  // gathered until the UI thread draws them in one go. A hidden control draws nothing.
+  void RepaintAreas(const std::vector<RECT>& areas);
   // Joins the window's animation ticks (MDialog::SetMTimer): OnMTimer runs on each tick.
   void AddMTimer();
 
@@ -86,7 +90,8 @@ class MControl {
   // Brings the widget in line with the state; UI thread.
   void SyncWidget();
   virtual void OnMTimer() {}
-  // Draws the control into `area` (its widget's rectangle); UI thread.
+  // Draws the control into `area` (its widget's rectangle); UI thread. When only part of the
+  // widget is drawn, the painter is clipped to that part.
   virtual void Paint(QPainter& painter, const QRect& area);
   // Areas and pictures let clicks fall through to the window.
   virtual bool TakesMouse() const { return true; }
@@ -121,6 +126,8 @@ class MControl {
   void PaintImageOrFrame(QPainter& painter, const QRect& area, int sliceOffset);
   // Asks the UI thread to bring the widget in line; coalesced; any thread.
   void RequestSync();
+  // UI thread: hands the gathered areas of RepaintAreas to the widget.
+  void FlushRepaints();
   // Every control of the window below this one as well (container state changed).
   void RequestSyncTree();
   QWidget* Widget() const { return widget_; }
@@ -155,6 +162,7 @@ class MControl {
   int imageStates_ = 1;
   QWidget* widget_ = nullptr;  // UI thread writes; read under lock_
   std::atomic<bool> syncPending_{false};
+  std::vector<RECT> repaintPending_;  // under lock_; not empty while a flush is on its way
   std::atomic<bool> hovered_{false};
   std::atomic<bool> pressed_{false};
   std::atomic<bool> dragging_{false};

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zuvi/internal.h"
+#include "zuvi/key_label.h"
 
 using namespace zuvi_internal;
 
@@ -29,7 +30,22 @@ QColor FrameColor(const light_effect::Frame& frame) {
   return QColor(red, green, blue);
 }
 
+// How far a key's drawing reaches past its rectangle: the check outline's half width and its
+// anti-aliasing.
+constexpr int kPaintMargin = 3;
+
+// The control-relative pixels a key's drawing may touch.
+QRect KeyArea(const RECT& r, const key_layout::Mapping& m) {
+  return QRectF(m.x + r.left * m.scale, m.y + r.top * m.scale, r.Width() * m.scale, r.Height() * m.scale)
+      .toAlignedRect()
+      .adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
+}
+
 }  // namespace
+
+CustomLightMode::CustomLightMode() : kept_(std::make_unique<key_label::Kept>()) {}
+
+CustomLightMode::~CustomLightMode() = default;
 
 template <typename S, typename F>
 void CustomLightMode::Change(S select, F change) {
@@ -167,6 +183,7 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
   std::vector<light_effect::Key> keys;
   std::uint64_t generation;
   int speed;
+  bool still;
   {
     std::lock_guard guard(lock_);
     keys.reserve(items_.size());
@@ -178,15 +195,32 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
     }
     generation = generation_;
     speed = std::clamp(speed_, 0, kMaxSpeed);
+    still = whole_ == Whole::kColorful;
   }
-  const std::vector<light_effect::Frame> frames = light_effect::Frames(keys, nowMs, speed);
+  // The keyboard's own colour effect is shown as its rainbow standing still: each key the hue of
+  // its place across the keyboard.
+  const std::vector<light_effect::Frame> frames = light_effect::Frames(keys, still ? 0 : nowMs, speed);
+  const RECT control = GetRect();
+  std::vector<RECT> areas;
   {
     std::lock_guard guard(lock_);
     if (generation != generation_) return;  // the layout was reloaded meanwhile
-    for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) items_[i].frame = frames[i];
-    ++redraws_;
+    // The view's own animation waits a whole step after any update, so a page whose worker
+    // updates the view on every pass (the live preview) draws each frame once, the one it sends.
+    lastTick_ = nowMs;
+    const Mapping m = MappingFor(control.Width(), control.Height());
+    for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) {
+      CustomLightItem& item = items_[i];
+      // Only what shows counts: a frame whose colour comes out the same draws nothing.
+      if (m.scale > 0 && FrameColor(frames[i]) != FrameColor(item.frame)) {
+        const QRect area = KeyArea(item.rect, m);
+        areas.push_back(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+      }
+      item.frame = frames[i];
+    }
+    if (!areas.empty()) ++redraws_;
   }
-  UpdateControl();
+  RepaintAreas(areas);
 }
 
 void CustomLightMode::SetClock(std::function<std::int64_t()> nowMs) {
@@ -253,25 +287,35 @@ void CustomLightMode::OnInput(const MouseInput& input) {
 }
 
 void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
+  // Only the keys that reach into the part drawn now (a few keys whose colours changed) are drawn.
+  const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<CustomLightItem> items;
+  std::vector<size_t> indices;  // of `items` in items_
   std::wstring image;
   ARGB textColor;
   Mapping m;
   {
     std::lock_guard guard(lock_);
-    items = items_;
+    m = MappingFor(area.width(), area.height());
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (drawn.intersects(KeyArea(items_[i].rect, m).translated(area.topLeft()))) {
+        items.push_back(items_[i]);
+        indices.push_back(i);
+      }
+    if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
     image = keyboardImage_;
     textColor = textColor_;
-    m = MappingFor(area.width(), area.height());
   }
   const QPointF origin(area.left() + m.x, area.top() + m.y);
-  const QImage picture = LoadSkinImage(image);
+  const QImage& picture = kept_->Picture(image);
   if (m.scale > 0 && !picture.isNull())
     painter.drawImage(QRectF(origin.x(), origin.y(), area.width() - 2 * m.x, area.height() - 2 * m.y),
                       picture);
   const QColor outline(0x8A, 0x90, 0x99);
   const QColor checkLine(0x3C, 0x8C, 0xE6);
-  for (const CustomLightItem& item : items) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    const CustomLightItem& item = items[k];
+    const size_t index = indices[k];
     if (m.scale <= 0) break;
     const QRectF key(origin.x() + item.rect.left * m.scale + 1, origin.y() + item.rect.top * m.scale + 1,
                      item.rect.Width() * m.scale - 2, item.rect.Height() * m.scale - 2);
@@ -282,14 +326,11 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
     painter.setBrush(light);
     painter.drawRoundedRect(key, radius, radius);
     if (!item.name.empty() && picture.isNull()) {
-      QFont font = painter.font();
-      font.setPixelSize(std::clamp(static_cast<int>(key.height() * 0.28), 7, 13));
-      painter.setFont(font);
-      // Dark text on bright keys, light text on dark ones; the label sits in the key's top left
-      // so the centre shows the light itself.
+      // Dark text on bright keys, light text on dark ones, centred as on the other key pictures.
       const bool bright = light.red() * 299 + light.green() * 587 + light.blue() * 114 > 128000;
       painter.setPen(bright ? QColor(0x10, 0x10, 0x10) : ToQColor(textColor));
-      painter.drawText(key.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, ToQString(item.name));
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(item.name),
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
     }
   }
   if (!IsEffectivelyEnabled()) painter.fillRect(area, QColor(0, 0, 0, 0x60));

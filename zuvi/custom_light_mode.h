@@ -4,12 +4,14 @@
 // them, and GetKeyItems reports the same frames, so a preview sends exactly what is shown.
 //
 // Operations named "Check..." change the checked items only. A click on a key toggles its check
-// and redraws; it reports nothing. Every operation may be called from any thread: the state is
+// and redraws; it reports nothing. A new animation frame draws again only the keys whose shown
+// colour changed; a still picture costs no drawing. Every operation may be called from any thread: the state is
 // kept under the control's lock, which is held only to copy or update it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +35,15 @@ struct CustomLightItem {
   bool operator==(const CustomLightItem&) const = default;
 };
 
+namespace key_label {
+struct Kept;
+}
+
 class CustomLightMode : public MControlFont {
  public:
+  CustomLightMode();
+  ~CustomLightMode() override;
+
   // ---- the layout ----
   void ClearItem();
   void AddKeyItem(const std::wstring& name, const std::wstring& desc, int code, const RECT& rect,
@@ -43,7 +52,8 @@ class CustomLightMode : public MControlFont {
   void SetKeyboardType(int type);
   // The picture's size in picture coordinates (0 x 0: the items' extent).
   void SetWidthAndHeight(int width, int height);
-  // Every key runs the rainbow sweep, whatever its own effect, until ResetAllKeyInfo.
+  // Every key shows the hue of its place across the keyboard, a rainbow standing still, whatever
+  // its own effect, until ResetAllKeyInfo.
   void LoadColorFulEffect();
   // Every key shows `color` (0x00BBGGRR) steadily until ResetAllKeyInfo.
   void SetColorEffect(std::uint32_t color);
@@ -75,6 +85,7 @@ class CustomLightMode : public MControlFont {
   // The clock the view's own animation reads (the window's) and the start of its timer, which
   // runs on the window's ticks while the view is shown; call it once the control is created.
   void SetClock(std::function<std::int64_t()> nowMs);
+  // How many animation frames changed what the view shows.
   int Redraws() const;
 
   std::wstring Image() const;
@@ -115,4 +126,6 @@ class CustomLightMode : public MControlFont {
   int redraws_ = 0;
   std::function<std::int64_t()> clock_;
   std::int64_t lastTick_ = INT64_MIN;
+  // The picture and the label fits kept between paints (UI thread).
+  std::unique_ptr<key_label::Kept> kept_;
 };

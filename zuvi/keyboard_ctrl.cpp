@@ -1,6 +1,5 @@
 #include "zuvi/keyboard_ctrl.h"
 
-#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -9,6 +8,7 @@
 
 #include "zuvi/control_widget.h"
 #include "zuvi/internal.h"
+#include "zuvi/key_label.h"
 #include "zuvi/light_effect.h"
 
 using namespace zuvi_internal;
@@ -35,6 +35,17 @@ class KeyboardWidget : public ControlWidget {
 
 QRectF MapRect(const RECT& r, double scale, double x, double y) {
   return QRectF(x + r.left * scale, y + r.top * scale, r.Width() * scale, r.Height() * scale);
+}
+
+// How far a key's drawing reaches past its rectangle: the outlines' half widths and their
+// anti-aliasing.
+constexpr int kPaintMargin = 3;
+
+// The control-relative pixels a key's drawing may touch.
+RECT KeyArea(const RECT& r, const key_layout::Mapping& m) {
+  const QRect area = MapRect(r, m.scale, m.x, m.y).toAlignedRect().adjusted(-kPaintMargin, -kPaintMargin,
+                                                                             kPaintMargin, kPaintMargin);
+  return RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
 }
 
 constexpr int kPlainLight = 1;
@@ -64,7 +75,31 @@ std::optional<QColor> LightColor(const KeyItem& item) {
   return QColor(red, green, blue);
 }
 
+bool LightsShown(int mode) { return mode == kDisplayMode || (mode > 0 && mode < kFirstMarkMode); }
+
 }  // namespace
+
+KeyboardCtrl::KeyboardCtrl() : kept_(std::make_unique<key_label::Kept>()) {}
+
+KeyboardCtrl::~KeyboardCtrl() = default;
+
+template <typename F>
+void KeyboardCtrl::ChangeLights(F change) {
+  const RECT control = GetRect();
+  std::vector<RECT> areas;
+  {
+    std::lock_guard guard(lock_);
+    const bool shown = LightsShown(mode_);
+    const Mapping m = MappingFor(control.Width(), control.Height());
+    for (size_t i = 0; i < items_.size(); ++i) {
+      KeyItem& item = items_[i];
+      const std::optional<QColor> before = LightColor(item);
+      change(i, item);
+      if (shown && m.scale > 0 && LightColor(item) != before) areas.push_back(KeyArea(item.rect, m));
+    }
+  }
+  RepaintAreas(areas);
+}
 
 template <typename F>
 void KeyboardCtrl::ForCode(int code, F change) {
@@ -203,25 +238,20 @@ void KeyboardCtrl::SetColorEffect(std::uint32_t color) {
 }
 
 void KeyboardCtrl::SetItemLight(size_t index, std::uint32_t color, int state, int level) {
-  {
-    std::lock_guard guard(lock_);
-    if (index >= items_.size()) return;
-    items_[index].color = color;
-    items_[index].state = state;
-    items_[index].level = level;
-  }
-  UpdateControl();
+  ChangeLights([&](size_t i, KeyItem& item) {
+    if (i != index) return;
+    item.color = color;
+    item.state = state;
+    item.level = level;
+  });
 }
 
 void KeyboardCtrl::SetItemColors(const std::vector<int>& codes,
                                  const std::vector<std::optional<std::uint32_t>>& colors) {
-  {
-    std::lock_guard guard(lock_);
-    const size_t count = std::min({codes.size(), colors.size(), items_.size()});
-    for (size_t k = 0; k < count; ++k)
-      if (colors[k] && items_[k].code == codes[k]) SetPlainLight(items_[k], *colors[k]);
-  }
-  UpdateControl();
+  ChangeLights([&](size_t k, KeyItem& item) {
+    if (k < codes.size() && k < colors.size() && colors[k] && item.code == codes[k])
+      SetPlainLight(item, *colors[k]);
+  });
 }
 
 void KeyboardCtrl::SetStaticModeColor(ARGB color, bool colorful) {
@@ -251,7 +281,15 @@ void KeyboardCtrl::SetCustomModeColor(std::uint32_t color) {
 }
 
 void KeyboardCtrl::SetCustomModeColor(int code, std::uint32_t color) {
-  ForCode(code, [color](KeyItem& item) { SetPlainLight(item, color); });
+  ChangeLights([code, color](size_t, KeyItem& item) {
+    if (item.code == code) SetPlainLight(item, color);
+  });
+}
+
+void KeyboardCtrl::SetCustomModeColors(const std::map<int, std::uint32_t>& colors) {
+  ChangeLights([&colors](size_t, KeyItem& item) {
+    if (auto it = colors.find(item.code); it != colors.end()) SetPlainLight(item, it->second);
+  });
 }
 
 void KeyboardCtrl::ResetAllItemsColor(std::uint32_t color) {
@@ -267,11 +305,8 @@ void KeyboardCtrl::SetPerKeyMode(bool on) { SetState(perKeyMode_, on); }
 bool KeyboardCtrl::GetPerKeyMode() const { return GetState(perKeyMode_); }
 
 void KeyboardCtrl::Redraw() {
-  {
-    std::lock_guard guard(lock_);
-    ++redraws_;
-  }
-  UpdateControl();
+  std::lock_guard guard(lock_);
+  ++redraws_;
 }
 
 int KeyboardCtrl::Redraws() const { return GetState(redraws_); }
@@ -349,7 +384,10 @@ void KeyboardCtrl::OnInput(const MouseInput& input) {
 QWidget* KeyboardCtrl::CreateWidget(QWidget* parent) { return new KeyboardWidget(this, parent); }
 
 void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
+  // Only the keys that reach into the part drawn now (a few keys whose lights changed) are drawn.
+  const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<KeyItem> items;
+  std::vector<size_t> indices;  // of `items` in items_
   std::wstring image, tip;
   ARGB background, textColor;
   int current;
@@ -357,18 +395,25 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   Mapping m;
   {
     std::lock_guard guard(lock_);
-    items = items_;
+    m = MappingFor(area.width(), area.height());
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const RECT reach = KeyArea(items_[i].rect, m);
+      if (drawn.intersects(QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height()))) {
+        items.push_back(items_[i]);
+        indices.push_back(i);
+      }
+    }
+    if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
     image = keyboardImage_;
     tip = tip_;
     background = background_;
     textColor = textColor_;
     current = current_;
     mode = mode_;
-    m = MappingFor(area.width(), area.height());
   }
   if ((background >> 24) != 0) painter.fillRect(area, ToQColor(background));
   const QPointF origin(area.left() + m.x, area.top() + m.y);
-  const QImage picture = LoadSkinImage(image);
+  const QImage& picture = kept_->Picture(image);
   if (m.scale > 0 && !picture.isNull()) {
     // The picture fills the mapped area of the layout's size.
     const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
@@ -384,7 +429,9 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   // Mode 0: every light is off, the keys show dark; above 100 the keys carry only their marks.
   const bool displayMode = mode == kDisplayMode;
   const bool lightMode = displayMode || (mode > 0 && mode < kFirstMarkMode);
-  for (const KeyItem& item : items) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    const KeyItem& item = items[k];
+    const size_t index = indices[k];
     if (m.scale <= 0) break;
     const QRectF key = MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
     if (key.width() <= 0 || key.height() <= 0) continue;
@@ -422,19 +469,12 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     // Without a picture every key shows its name; on a picture only a caption is written.
     const std::wstring* label = item.caption ? &*item.caption : picture.isNull() ? &item.name : nullptr;
     if (label && !label->empty()) {
-      // Long captions on narrow keys get a smaller font, then wrap.
-      const QString shown = ToQString(*label);
-      QFont font = painter.font();
-      int size = std::clamp(static_cast<int>(key.height() * 0.3), 7, 14);
-      font.setPixelSize(size);
-      while (size > 7 && QFontMetricsF(font).horizontalAdvance(shown) > key.width() - 4)
-        font.setPixelSize(--size);
-      painter.setFont(font);
       // A bright light gets dark writing.
       QColor pen = light && light->lightness() > 150 ? QColor(0x20, 0x20, 0x20) : text;
       if (item.disabledMark) pen.setAlpha(0x80);
       painter.setPen(pen);
-      painter.drawText(key.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, shown);
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(*label),
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
     }
   }
   // The current key's outline goes over its neighbours' faces.

@@ -19,13 +19,15 @@
 // which shows every key filled with its light (black when off) and ignores clicks.
 //
 // Every operation may be called from any thread; the state is kept under the control's lock and
-// drawn on the UI thread. Operations by key code change every item with that code; an unknown
+// drawn on the UI thread. A change of lights draws again only the keys whose shown light changed;
+// setting the same lights again draws nothing. Operations by key code change every item with that code; an unknown
 // code changes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +56,15 @@ struct KeyItem {
   bool operator==(const KeyItem&) const = default;
 };
 
+namespace key_label {
+struct Kept;
+}
+
 class KeyboardCtrl : public MControlFont {
  public:
+  KeyboardCtrl();
+  ~KeyboardCtrl() override;
+
   enum class Effect { kNone, kColorful, kPlainColor };
 
   // The marks of one key for SetKeyMarks.
@@ -118,12 +127,15 @@ class KeyboardCtrl : public MControlFont {
   // The checked keys, or the keys with `code`, take `color` (0x00BBGGRR) as a plain light.
   void SetCustomModeColor(std::uint32_t color);
   void SetCustomModeColor(int code, std::uint32_t color);
+  // Each key whose code `colors` holds takes that colour (0x00BBGGRR) as a plain light, in one step.
+  void SetCustomModeColors(const std::map<int, std::uint32_t>& colors);
   // Every key takes `color` (0x00BBGGRR) as a plain light.
   void ResetAllItemsColor(std::uint32_t color = 0);
   // Per-key mode: a click on a key toggles its check. Off: clicks only pick the current key.
   void SetPerKeyMode(bool on);
   bool GetPerKeyMode() const;
-  // Draws the view afresh; counted.
+  // Counts one refresh of the lights (the lighting page's read-back); the keys whose light changed
+  // were drawn again as their lights were set.
   void Redraw();
   int Redraws() const;
 
@@ -158,6 +170,10 @@ class KeyboardCtrl : public MControlFont {
   // Applies `change` to every item with `code` under the lock, then redraws.
   template <typename F>
   void ForCode(int code, F change);
+  // Applies `change` to every item (with its index) under the lock, then draws again the keys
+  // whose shown light changed.
+  template <typename F>
+  void ChangeLights(F change);
 
   std::vector<KeyItem> items_;
   std::wstring keyboardImage_;
@@ -172,4 +188,6 @@ class KeyboardCtrl : public MControlFont {
   std::uint32_t effectColor_ = 0;
   int redraws_ = 0;
   bool perKeyMode_ = false;
+  // The picture and the label fits kept between paints (UI thread).
+  std::unique_ptr<key_label::Kept> kept_;
 };

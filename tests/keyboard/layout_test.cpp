@@ -10,7 +10,7 @@ const int kAllViews[] = {kb_ids::kKeyAssignView, kb_ids::kLightingView, kb_ids::
 // The custom light views: the settings page's and the two editors'.
 const int kLightViews[] = {kb_ids::kSettingsView, kb_ids::kCustomLightView, kb_ids::kCustomLightModeView};
 
-// The settings view runs the whole-keyboard sweep: the first and the last key differ in hue at
+// The settings view shows the whole-keyboard rainbow: the first and the last key differ in hue at
 // any moment; a steady effect gives every key the same colour.
 bool ShowsSweep(CustomLightMode& view) {
   view.UpdateLightEffect(0);

@@ -1,9 +1,14 @@
 // Each page of the keyboard window rendered as the user sees it, headless. The pictures go to a
 // temporary folder, or to $KELVANE_RENDER_DIR when it is set (to look at them).
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 
 #include "frame_support.h"
 #include "common/lang_text.h"
+#include "zuvi/custom_light_mode.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/tab.h"
 
@@ -129,6 +134,70 @@ TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
       }
     }
   }
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~PaintCounter() override { widget_->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+void ShowTab(KeyboardDlg& dlg, int tab) {
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int i = 0; i < tabs->GetItemCount(); ++i) {
+    if (tabs->GetItemID(i) == tab) {
+      ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, i));
+    }
+  }
+  zuvi_testing::Driver::RunFor(20);
+}
+
+// What the screen shows of a top-level widget.
+QImage OnScreen(QWidget* widget) {
+  return QGuiApplication::primaryScreen()->grabWindow(widget->window()->winId()).toImage();
+}
+
+// Keys drawn again one by one as their lights change leave the screen exactly as a drawing of the
+// whole view would; setting the same lights again, or a still picture's next frame, draws nothing.
+TEST_F(FrameTest, OnlyKeysWhoseLightChangedAreDrawnAgainAndNothingIsLeftBehind) {
+  KeyboardDlg& dlg = OpenIdleWindow();
+  main_.ShowWindow(SW_SHOW);
+  ShowTab(dlg, TabLighting);
+  KeyboardCtrl* view = dlg.GetKeyView(kb_ids::kLightingView);
+  std::vector<int> codes;
+  for (const KeyItem& item : view->Items()) codes.push_back(item.code);
+  std::vector<std::optional<std::uint32_t>> colours(codes.size());
+  for (std::uint32_t round = 0; round < 4; ++round) {
+    for (size_t i = round % 3; i < codes.size(); i += 3)
+      colours[i] = (0x204060u * (round + 1) + static_cast<std::uint32_t>(i) * 0x0A0703u) & 0xFFFFFF;
+    view->SetItemColors(codes, colours);
+    zuvi_testing::Driver::RunFor(20);
+  }
+  const QImage drawnByParts = OnScreen(view->GetWidget());
+  view->UpdateControl();
+  zuvi_testing::Driver::RunFor(20);
+  EXPECT_EQ(OnScreen(view->GetWidget()), drawnByParts);
+
+  PaintCounter lighting(view->GetWidget());
+  view->SetItemColors(codes, colours);
+  zuvi_testing::Driver::RunFor(20);
+  EXPECT_EQ(lighting.paints, 0) << "the same lights drew the view again";
+
+  ShowTab(dlg, TabSettings);
+  CustomLightMode* settings = dlg.GetCustomLightView(kb_ids::kSettingsView);
+  PaintCounter still(settings->GetWidget());
+  for (std::int64_t ms = 1000; ms <= 60000; ms += 7000) settings->UpdateLightEffect(ms);
+  zuvi_testing::Driver::RunFor(20);
+  EXPECT_EQ(still.paints, 0) << "the settings picture's rainbow moved";
 }
 
 }  // namespace

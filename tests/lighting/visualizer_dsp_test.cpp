@@ -249,6 +249,7 @@ TEST(VisualizerCompose, StrictThresholdsAndTheMiddleBar) {
   levels[4] = 1.0f / 64 + 1e-4f;  // just above: row 63 only
   levels[6] = 1.0f;               // a full bar: rows 1..63
   levels[7] = 0.5f + 1e-4f;       // rows 32..63
+  levels[8] = std::nanf("");      // no level at all: dark
   ComposeFrame(levels, fore, back, out);
   auto at = [&](int row, int column) { return out[row * 256 + column]; };
   EXPECT_EQ(at(63, 3), 2u);
@@ -258,6 +259,7 @@ TEST(VisualizerCompose, StrictThresholdsAndTheMiddleBar) {
   EXPECT_EQ(at(0, 6), 2u) << "row 0 is never lit by the bars";
   EXPECT_EQ(at(32, 7), 1u);
   EXPECT_EQ(at(31, 7), 2u);
+  EXPECT_EQ(at(63, 8), 2u);
   for (int x = 0; x < 256; ++x) ASSERT_EQ(at(0, x), 2u) << "band 5 at 0 leaves the middle bar dark";
 
   // The middle bar from level 5 minus 0.05, to both sides.

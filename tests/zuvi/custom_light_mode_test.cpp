@@ -1,6 +1,6 @@
 // The custom light view: working state changed on checked keys only, reset, copies independent
 // of the view, clicks that toggle checks without reporting, frames from the clock drawn at the
-// keys' centres, and a worker editing the view while the UI thread draws.
+// keys around their labels, and a worker editing the view while the UI thread draws.
 #include "zuvi/custom_light_mode.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +138,7 @@ TEST_F(CustomLightModeTest, AClickTogglesTheKeysCheckWithoutReporting) {
   EXPECT_TRUE(window.notifications.empty());
 }
 
-TEST_F(CustomLightModeTest, TheDrawnKeysShowTheirFrameColourAtTheirCentres) {
+TEST_F(CustomLightModeTest, TheDrawnKeysShowTheirFrameColourAroundTheirLabels) {
   const char* wanted = std::getenv("KELVANE_RENDER_DIR");
   testing_support::TempDir dir;
   const std::string folder = wanted && *wanted ? std::string(wanted) + "/" : dir.path();
@@ -153,9 +153,9 @@ TEST_F(CustomLightModeTest, TheDrawnKeysShowTheirFrameColourAtTheirCentres) {
   ASSERT_TRUE(window.RenderToPng(file));
   QImage image(QString::fromStdString(file));
   ASSERT_FALSE(image.isNull());
-  const QPoint a(view->KeyPoint(kA)->x, view->KeyPoint(kA)->y);
-  const QPoint b(view->KeyPoint(kB)->x, view->KeyPoint(kB)->y);
-  const QPoint wide(view->KeyPoint(kWide)->x, view->KeyPoint(kWide)->y);
+  // Below the centred label, which covers the centre.
+  auto belowLabel = [&](int code) { return QPoint(view->KeyPoint(code)->x, view->KeyPoint(code)->y + 15); };
+  const QPoint a = belowLabel(kA), b = belowLabel(kB), wide = belowLabel(kWide);
   EXPECT_EQ(image.pixelColor(a), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(b), QColor(0, 0, 127));
   const QColor dark = image.pixelColor(wide);

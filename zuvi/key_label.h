@@ -1,0 +1,45 @@
+// The label of a key in the key pictures, private to zuvi/: drawn whole inside its box and centred,
+// broken into lines at spaces and made smaller as far as it needs (down to 7 pixels); a word wider
+// than the box even then is broken between letters. Fitting measures the text at several sizes, so a
+// picture keeps each key's fit and measures again only when the text or the box's size changes (a
+// language change, a layout change, a resize).
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QRectF;
+
+namespace key_label {
+
+struct Fit {
+  QString text;
+  QSizeF box;
+  int largest = 0;
+  QFont font;
+  int flags = 0;
+};
+
+// Draws `text` in `box` with the painter's pen and font family, at `largest` pixels or smaller;
+// `fit` is this key's kept fit, measured again when made for another text, box size or size.
+void Paint(QPainter& painter, const QRectF& box, const QString& text, int largest, Fit& fit);
+
+// What a key picture keeps between paints (UI thread): each key's label fit, and its keyboard
+// picture, looked for once per file name (a skin file is looked up on disk every time it is
+// missing, which a picture drawn on every change cannot afford).
+struct Kept {
+  std::vector<Fit> labels;
+  const QImage& Picture(const std::wstring& file);
+
+ private:
+  std::wstring pictureFile_;
+  QImage picture_;
+  bool looked_ = false;
+};
+
+}  // namespace key_label
