@@ -134,6 +134,9 @@ TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
       }
     }
   }
+}
+
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
  public:
