@@ -266,27 +266,20 @@ bool QelListBox::UserFinishEdit(const std::wstring& text) {
   return true;
 }
 
-void QelListBox::PaintField(QPainter& painter, const QRect& area) {
+QelListBox::Shown QelListBox::PaintField(QPainter& painter, const QRect& area) {
   if (!LoadSkinImage(GetImage()).isNull()) {
     PaintImageOrFrame(painter, area, 0);
-    return;
+  } else if (!GetImage().empty()) {
+    // Without its skin the list lies on a dark field of its own: whatever the page puts under it,
+    // light text reads on it (contrast well above 4.5:1).
+    painter.fillRect(area, QColor(0x1C, 0x1F, 0x23, 0xEB));
   }
-  if (GetImage().empty()) return;
-  // Without its skin the list lies on a dark field of its own: whatever the page puts under it,
-  // light text reads on it (contrast well above 4.5:1).
-  painter.fillRect(area, QColor(0x1C, 0x1F, 0x23, 0xEB));
+  std::lock_guard guard(lock_);
+  return Shown{items_, current_, itemHeight_};
 }
 
 void QelListBox::Paint(QPainter& painter, const QRect& area) {
-  PaintField(painter, area);
-  std::vector<Item> items;
-  int current, height;
-  {
-    std::lock_guard guard(lock_);
-    items = items_;
-    current = current_;
-    height = itemHeight_;
-  }
+  const auto [items, current, height] = PaintField(painter, area);
   int shown = area.height() / height;
   int first;
   {
@@ -345,15 +338,7 @@ void PaintEventMark(QPainter& painter, const QRectF& box, int mark, const QColor
 }  // namespace
 
 void CRecordList::Paint(QPainter& painter, const QRect& area) {
-  PaintField(painter, area);
-  std::vector<Item> items;
-  int current, height;
-  {
-    std::lock_guard guard(lock_);
-    items = items_;
-    current = current_;
-    height = itemHeight_;
-  }
+  const auto [items, current, height] = PaintField(painter, area);
   const int shown = area.height() / height;
   int first;
   {

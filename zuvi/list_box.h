@@ -62,15 +62,20 @@ class QelListBox : public MControlFont {
   void OnDoubleClick(const MouseInput& input) override;
   int RowAt(POINT point) const;
   int FirstVisibleRow(int rowsShown) const;
-  // The list's skin, or without it a dark field under the rows.
-  void PaintField(QPainter& painter, const QRect& area);
-
   struct Item {
     std::wstring text;
     std::intptr_t data = 0;
     bool editable = false;
     int image = -1;
   };
+  // What a paint draws: the rows, the current one and the row height, read under the lock.
+  struct Shown {
+    std::vector<Item> items;
+    int current;
+    int height;
+  };
+  // The list's skin, or without it a dark field under the rows; returns the rows to draw on it.
+  Shown PaintField(QPainter& painter, const QRect& area);
   std::vector<Item> items_;
   int current_ = -1;
   int itemHeight_ = 30;

@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "zuvi/manager.h"
 #include "zuvi/menu.h"
+#include "zuvi/tab.h"
 #include "zuvi/testing/driver.h"
 
 extern char** environ;
@@ -51,6 +52,17 @@ inline pid_t SpawnSleep(const char* seconds) {
   std::string arg1 = seconds;
   char* argv[] = {arg0, arg1.data(), nullptr};
   return posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// The user picks the tab of page `tab` (its id) in the window's tab column.
+inline void ShowTab(KeyboardDlg& dlg, int tab) {
+  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
+  for (int position = 0; position < tabs->GetItemCount(); ++position)
+    if (tabs->GetItemID(position) == tab) {
+      ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, position));
+      return;
+    }
+  FAIL() << "no tab " << tab;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -154,13 +154,8 @@ class PaintCounter : public QObject {
   QWidget* widget_;
 };
 
-void ShowTab(KeyboardDlg& dlg, int tab) {
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int i = 0; i < tabs->GetItemCount(); ++i) {
-    if (tabs->GetItemID(i) == tab) {
-      ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, i));
-    }
-  }
+void ShowTabAndSettle(KeyboardDlg& dlg, int tab) {
+  ShowTab(dlg, tab);
   zuvi_testing::Driver::RunFor(20);
 }
 
@@ -174,7 +169,7 @@ QImage OnScreen(QWidget* widget) {
 TEST_F(FrameTest, OnlyKeysWhoseLightChangedAreDrawnAgainAndNothingIsLeftBehind) {
   KeyboardDlg& dlg = OpenIdleWindow();
   main_.ShowWindow(SW_SHOW);
-  ShowTab(dlg, TabLighting);
+  ShowTabAndSettle(dlg, TabLighting);
   KeyboardCtrl* view = dlg.GetKeyView(kb_ids::kLightingView);
   std::vector<int> codes;
   for (const KeyItem& item : view->Items()) codes.push_back(item.code);
@@ -195,7 +190,7 @@ TEST_F(FrameTest, OnlyKeysWhoseLightChangedAreDrawnAgainAndNothingIsLeftBehind) 
   zuvi_testing::Driver::RunFor(20);
   EXPECT_EQ(lighting.paints, 0) << "the same lights drew the view again";
 
-  ShowTab(dlg, TabSettings);
+  ShowTabAndSettle(dlg, TabSettings);
   CustomLightMode* settings = dlg.GetCustomLightView(kb_ids::kSettingsView);
   PaintCounter still(settings->GetWidget());
   for (std::int64_t ms = 1000; ms <= 60000; ms += 7000) settings->UpdateLightEffect(ms);

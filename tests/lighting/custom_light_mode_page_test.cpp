@@ -245,11 +245,7 @@ TEST_F(CustomLightModePageTest, TheBrightnessSliderShowsAndItsValueIsKept) {
   using zuvi_testing::Driver;
   KeyboardDlg& dlg = OpenIdleWindow();
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int position = 0; position < tabs->GetItemCount(); ++position)
-    if (tabs->GetItemID(position) == TabCustomLightMode) {
-      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
-    }
+  ShowTab(dlg, TabCustomLightMode);
   ASSERT_EQ(dlg.OnNewCustomLightMode(), 1);
   const RECT slider = dlg.GetControl(223)->GetRect();
   const RECT panel = dlg.GetControl(196)->GetRect();

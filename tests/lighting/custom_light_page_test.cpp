@@ -111,11 +111,7 @@ TEST_F(CustomLightPageTest, APickedColourShowsOnEveryCheckedKeyAtOnce) {
   using zuvi_testing::Driver;
   KeyboardDlg& dlg = Page();
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int position = 0; position < tabs->GetItemCount(); ++position)
-    if (tabs->GetItemID(position) == TabCustomLight) {
-      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
-    }
+  ShowTab(dlg, TabCustomLight);
   ASSERT_TRUE(Driver::Click(dlg, 131));  // a new scheme
   const std::string stored = Rows(CurrentId(dlg));
   View(dlg).SetKeyInfo(kA, 4, 0x00FF00, 0, 0);  // A already breathes green

@@ -58,15 +58,9 @@ class FullStoreTest : public KeyboardTest {
     return dlg;
   }
   void ShowTab(KeyboardDlg& dlg, int tab) {
-    auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-    for (int i = 0; i < tabs->GetItemCount(); ++i)
-      if (tabs->GetItemID(i) == tab) {
-        ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, i));
-        Driver::RunFor(1);
-        Drain(dlg);
-        return;
-      }
-    FAIL() << "no tab " << tab;
+    kb_test::ShowTab(dlg, tab);
+    Driver::RunFor(1);
+    Drain(dlg);
   }
   // The user's `edit` with the disk full: one prompt with the not-saved text, nothing queued for
   // the keyboard, the store's file byte for byte as before and whole. An edit that did not reach

@@ -254,11 +254,7 @@ TEST_F(LightPageTest, TypedChannelsAreClampedAndThePresetOutlineFollowsTheColour
   using zuvi_testing::Driver;
   KeyboardDlg& dlg = Page();
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int position = 0; position < tabs->GetItemCount(); ++position)
-    if (tabs->GetItemID(position) == TabLighting) {
-      ASSERT_TRUE(Driver::Select(dlg, kb_ids::kTabs, position));
-    }
+  ShowTab(dlg, TabLighting);
   PickRow(dlg, 2);  // mode 3, stored 255, 0, 0
   dlg.GetControlAs<CCheckButton>(88)->SetCheck(false);
   dlg.OnMessage(88, NOTIFY_CLICK, 0, 0);  // a static colour: the colour controls take input
@@ -373,11 +369,7 @@ TEST_F(LightPageTest, TheSleepRadiosStoreAndSendTheirIndexAndColourItsCaption) {
 
   // The picked colour reads well on what the page draws behind the caption.
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int i = 0; i < tabs->GetItemCount(); ++i)
-    if (tabs->GetItemID(i) == TabLighting) {
-      ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, i));
-    }
+  ShowTab(dlg, TabLighting);
   const std::string file = app_.path() + "lighting.png";
   ASSERT_TRUE(dlg.RenderToPng(file));
   const RECT caption = dlg.GetControl(126)->GetRect();
@@ -429,11 +421,7 @@ TEST_F(LightPageTest, TheLightingTabRendersItsControls) {
   const std::string folder = wanted && *wanted ? std::string(wanted) + "/" : dir.path();
   KeyboardDlg& dlg = OpenIdleWindow([](KeyboardDlg& d) { d.m_lightOption = 1; });
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  for (int position = 0; position < tabs->GetItemCount(); ++position)
-    if (tabs->GetItemID(position) == TabLighting) {
-      ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, position));
-    }
+  ShowTab(dlg, TabLighting);
   PickRow(dlg, 9);  // mode 10, static red
   dlg.GetControlAs<CCheckButton>(88)->SetCheck(false);
   dlg.OnMessage(88, NOTIFY_CLICK, 0, 0);
