@@ -32,7 +32,9 @@ class MWindow : public MObject {
   MWindow& operator=(const MWindow&) = delete;
 
   // Creates the window and runs OnCreate, InitUI and UISize with the client rectangle, shows it
-  // when `style` has WS_VISIBLE, then runs OnInitDialog. A WS_CHILD window lies inside `parent`
+  // when `style` has WS_VISIBLE, then runs OnInitDialog. A shown top-level window reads as visible
+  // at once and reaches the screen as the event loop turns, or with the modal loop that follows
+  // (set up before it is mapped). A WS_CHILD window lies inside `parent`
   // (rectangle relative to the parent's client area); any other window is a top-level window owned
   // by `parent` (rectangle on the screen). UI thread. False when it already exists or the parent
   // handle is not a live window.
