@@ -36,6 +36,7 @@
 
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard_world.h"
+#include "tone_packet.h"
 #include "platform/audio/fake/fake_audio_backend.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/tab.h"
@@ -89,16 +90,9 @@ class PaintMeter : public QObject {
   }
 };
 
+// A 440 Hz tone at three tenths of full scale.
 platform::audio::FakeAudioBackend::ScriptedPacket TonePacket(int start) {
-  platform::audio::FakeAudioBackend::ScriptedPacket packet;
-  packet.frames = 480;
-  packet.channels = 2;
-  packet.samples.resize(960);
-  for (int i = 0; i < 480; ++i) {
-    const float value = static_cast<float>(0.3 * std::sin(6.283185307179586 * 440.0 * (start + i) / 48000.0));
-    packet.samples[2 * i] = packet.samples[2 * i + 1] = value;
-  }
-  return packet;
+  return bench_support::TonePacket(start, 440.0, 0.3);
 }
 
 // A colour for every LED that moves on with each pass, as an effect running on the keyboard.

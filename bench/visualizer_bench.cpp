@@ -17,6 +17,7 @@
 #include "lighting/Visualizer.h"
 #include "lighting/VisualizerDsp.h"
 #include "platform/audio/fake/fake_audio_backend.h"
+#include "tone_packet.h"
 
 namespace {
 
@@ -104,18 +105,9 @@ void BM_RealFFT(benchmark::State& state) {
 }
 BENCHMARK(BM_RealFFT);
 
-// A 480-frame stereo packet of a 1 kHz tone at a tenth of full scale, as 10 ms at 48 kHz.
+// A 1 kHz tone at a tenth of full scale.
 platform::audio::FakeAudioBackend::ScriptedPacket TonePacket(int start) {
-  platform::audio::FakeAudioBackend::ScriptedPacket packet;
-  packet.frames = 480;
-  packet.channels = 2;
-  packet.samples.resize(960);
-  for (int i = 0; i < 480; ++i) {
-    const float value =
-        static_cast<float>(0.1 * std::sin(6.283185307179586 * 1000.0 * (start + i) / 48000.0));
-    packet.samples[2 * i] = packet.samples[2 * i + 1] = value;
-  }
-  return packet;
+  return bench_support::TonePacket(start, 1000.0, 0.1);
 }
 
 struct RunningAnalyser {

@@ -246,10 +246,7 @@ TEST_F(MusicPageTest, ModesAreAddedDeletedAndRenamed) {
 TEST_F(MusicPageTest, TheDeleteButtonIsOffWhileOneModeIsLeft) {
   KeyboardDlg& dlg = Page();
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  int position = 0;
-  while (position < tabs->GetItemCount() && tabs->GetItemID(position) != TabMusic) ++position;
-  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, position));
+  ShowTab(dlg, TabMusic);
   EXPECT_FALSE(dlg.GetControl(289)->IsEnabled()) << "the only mode cannot be deleted";
   ASSERT_TRUE(zuvi_testing::Driver::Click(dlg, 288));
   EXPECT_EQ(List(dlg)->GetCount(), 2);
@@ -464,10 +461,7 @@ TEST_F(MusicPulseTest, TheMusicComesBackWithTheServerAndItsAbsenceIsShownMeanwhi
 TEST_F(MusicLiveColoursTest, BarsShowOnTheKeysOnScreen) {
   KeyboardDlg& dlg = Page();
   main_.ShowWindow(SW_SHOW);
-  auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
-  int position = 0;
-  while (position < tabs->GetItemCount() && tabs->GetItemID(position) != TabMusic) ++position;
-  ASSERT_TRUE(zuvi_testing::Driver::Select(dlg, kb_ids::kTabs, position));
+  ShowTab(dlg, TabMusic);
   Visualizer& analyser = *dlg.m_visualizer;
   analyser.m_active = 0;
   analyser.m_foreScheme = 13;
