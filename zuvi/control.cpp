@@ -121,7 +121,9 @@ void MControl::SetRect(const RECT& rect) {
 RECT MControl::GetRect() const { return GetState(rect_); }
 
 void MControl::SetVisible(bool visible) {
-  if (visible_.exchange(visible) != visible) RequestSyncTree();
+  if (visible_.exchange(visible) == visible) return;
+  RequestSyncTree();
+  if (visible && owner_) owner_->WakeAnimation();
 }
 
 void MControl::SetEnabled(bool enabled) {

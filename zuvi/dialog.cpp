@@ -212,13 +212,21 @@ void MDialog::SetMTimer(int milliseconds) {
   if (!timer) {
     timer = new QTimer(w);
     mtimer_ = timer;
-    QObject::connect(timer, &QTimer::timeout, timer, [this] {
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
       std::vector<MControl*> animated;
       {
         std::lock_guard guard(controlsLock_);
         animated = animated_;
       }
-      for (MControl* control : animated) control->OnMTimer();
+      bool shown = false;
+      for (MControl* control : animated)
+        if (control->IsEffectivelyVisible()) {
+          shown = true;
+          control->OnMTimer();
+        }
+      // With nothing animated on show the ticks rest (a window left open costs no wake-ups);
+      // showing a control starts them again.
+      if (!shown) timer->stop();
     });
   }
   if (milliseconds > 0)
@@ -228,10 +236,21 @@ void MDialog::SetMTimer(int milliseconds) {
 }
 
 void MDialog::RegisterAnimated(MControl* control) {
-  std::lock_guard guard(controlsLock_);
-  for (MControl* c : animated_)
-    if (c == control) return;
-  animated_.push_back(control);
+  {
+    std::lock_guard guard(controlsLock_);
+    for (MControl* c : animated_)
+      if (c == control) return;
+    animated_.push_back(control);
+  }
+  WakeAnimation();
+}
+
+void MDialog::WakeAnimation() {
+  RunOnUiThread([this, hwnd = GetSafeHwnd()] {
+    if (!hwnd || Manager::FromHandle(hwnd) != this) return;
+    auto* timer = static_cast<QTimer*>(mtimer_);
+    if (timer && mtimerMs_ > 0 && !timer->isActive()) timer->start(mtimerMs_);
+  });
 }
 
 LRESULT MDialog::DeliverNotification(MControl* control, int code, LPARAM param) {

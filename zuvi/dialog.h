@@ -66,6 +66,8 @@ class MDialog : public MWindow {
   // Library side: a control reports a notification (UI thread).
   LRESULT DeliverNotification(MControl* control, int code, LPARAM param);
   void RegisterAnimated(MControl* control);
+  // A control was shown: the animation ticks run again if they rested. Any thread.
+  void WakeAnimation();
   // Brings the widgets of `root` and everything it contains in line (container state changed).
   void SyncContained(MControl* root);
 
