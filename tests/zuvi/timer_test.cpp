@@ -49,7 +49,7 @@ TEST(TimerTest, TimersStartedFromAWorkerRunOnTheUiThreadAndEndWithTheWindow) {
   EXPECT_FALSE(window.SetTimer(7, 5));
 }
 
-TEST(TimerTest, AnimationTicksMoveARunningGifOnly) {
+TEST(TimerTest, AnimationTicksMoveARunningGifOnlyWhileItIsShown) {
   Driver driver;
   RecordingDialog window;
   ASSERT_TRUE(window.CreatePopup());
@@ -62,4 +62,13 @@ TEST(TimerTest, AnimationTicksMoveARunningGifOnly) {
   EXPECT_EQ(gif->GetFrameIndex(), 0) << "not running yet";
   gif->SetRunState(true);
   EXPECT_TRUE(Driver::RunUntil([&] { return gif->GetFrameIndex() == 1; }));
+
+  // Hidden, the window's only animated picture rests (and so do the ticks); shown, it moves on.
+  gif->SetVisible(false);
+  Driver::RunFor(30);
+  const int rested = gif->GetFrameIndex();
+  Driver::RunFor(200);
+  EXPECT_EQ(gif->GetFrameIndex(), rested) << "a hidden picture moved";
+  gif->SetVisible(true);
+  EXPECT_TRUE(Driver::RunUntil([&] { return gif->GetFrameIndex() != rested; }));
 }
