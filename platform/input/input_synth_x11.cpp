@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -17,6 +18,13 @@ struct X11InputSynth::Connection {
   Display* display = nullptr;
   int minKeycode = 0;
   int maxKeycode = 0;
+  // Spare key codes bound to a keysym by this synthesiser, kept while typing goes on.
+  struct Held {
+    int keycode;
+    unsigned long sym;
+    std::chrono::steady_clock::time_point used;  // when it was last pressed
+  };
+  std::vector<Held> held;
   // Each kind of refusal is logged once per connection, not once per character.
   bool loggedNoSpare = false;
   bool loggedSurrogate = false;
@@ -31,9 +39,17 @@ namespace {
 
 // X key codes are the kernel's input codes moved up by 8.
 constexpr int kKeycodeOffset = 8;
-// How long a temporary binding outlives the release of its key. The receiving client looks the
-// key code up when it handles the press, which can be well after the server delivered it; the
-// binding must still be there then, or the client reads the key as unbound.
+// How long bindings outlive the last key sent. A program looks a key code up in the server's key
+// map as it stands when it handles the press (Xlib and xkbcommon fetch the map anew when told of a
+// change), which on a busy machine can be long after the press was sent; the binding must still be
+// there then, or the program reads the key as unbound and the character is lost.
+constexpr auto kHoldTime = std::chrono::seconds(5);
+// A held key code is bound to another character only once its last press is this old, for the
+// same reason; a text with more distinct characters than there are spare key codes waits.
+constexpr auto kRebindAge = std::chrono::milliseconds(1500);
+// The pause between a new binding and its first press. A plain Xlib program fetches its key map
+// only when it handles its first key, and asks to be told of changes only after that; a binding
+// made in between reaches it solely through the announcement that comes after the pause.
 constexpr auto kSettleTime = std::chrono::milliseconds(50);
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -98,11 +114,73 @@ void BindKeycode(Display* display, int keycode, KeySym sym) {
   XChangeKeyboardMapping(display, keycode, 2, syms, 1);
 }
 
+// Whether `keycode` still gives `sym` (another program may have loaded a layout meanwhile). The
+// server may repeat the two bound keysyms in further columns.
+bool StillBound(Display* display, int keycode, KeySym sym) {
+  int per = 0;
+  KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &per);
+  if (!syms) return false;
+  const bool bound = per >= 2 && syms[0] == sym && syms[1] == sym;
+  XFree(syms);
+  return bound;
+}
+
+bool IsHeld(const X11InputSynth::Connection& connection, int keycode) {
+  return std::any_of(connection.held.begin(), connection.held.end(),
+                     [keycode](const X11InputSynth::Connection::Held& h) { return h.keycode == keycode; });
+}
+
+// Lets Xlib see the mapping notifications that come back to this connection, and drops them and
+// anything else, so the queue does not grow.
+void DrainEvents(Display* display) {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  }
+}
+
 }  // namespace
 
 X11InputSynth::X11InputSynth(std::string display) : displayName_(std::move(display)) {}
 
-X11InputSynth::~X11InputSynth() = default;
+X11InputSynth::~X11InputSynth() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (janitor_.joinable()) janitor_.join();
+  std::lock_guard lock(mutex_);
+  ReleaseHeld();
+}
+
+void X11InputSynth::ReleaseHeld() {
+  Connection* connection = connection_.get();
+  if (!connection || connection->held.empty()) return;
+  Display* display = connection->display;
+  // A key code another program has bound since is its own now and stays as it is.
+  for (const Connection::Held& held : connection->held)
+    if (StillBound(display, held.keycode, held.sym)) BindKeycode(display, held.keycode, NoSymbol);
+  connection->held.clear();
+  XSync(display, False);
+  DrainEvents(display);
+}
+
+void X11InputSynth::ReleaseWhenQuiet() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!connection_ || connection_->held.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    const auto due = lastSend_ + kHoldTime;
+    if (std::chrono::steady_clock::now() >= due)
+      ReleaseHeld();
+    else
+      wake_.wait_until(lock, due);
+  }
+}
 
 X11InputSynth::Connection* X11InputSynth::Connect() {
   if (connection_) return connection_.get();
@@ -167,7 +245,7 @@ int X11InputSynth::VkKeyScan(char16_t ch) {
   for (int level = 0; level < 2 && result < 0; ++level) {
     for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code && result < 0; ++keycode) {
       const int vk = EvdevToVirtualKey(keycode - kKeycodeOffset);
-      if (vk == 0) continue;
+      if (vk == 0 || IsHeld(*connection, keycode)) continue;  // a held binding is no key of the layout
       const int group = EffectiveGroup(xkb, keycode, state.group);
       if (group < 0 || level >= XkbKeyGroupWidth(xkb, keycode, group)) continue;
       if (level == 1 && !ShiftGivesLevelOne(*XkbKeyKeyType(xkb, keycode, group))) continue;
@@ -184,7 +262,7 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
   if (!connection) return false;
   Display* display = connection->display;
 
-  // Spare key codes bound in this batch: which UTF-16 unit pressed each, and whether it is down.
+  // Spare key codes used in this batch: which UTF-16 unit pressed each, and whether it is down.
   struct Binding {
     KeySym sym;
     int keycode;
@@ -195,6 +273,48 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
   std::vector<int> spare;
   bool spareRead = false;
   bool ok = true;
+  std::vector<Connection::Held>& held = connection->held;
+  auto usedInBatch = [&bindings](int keycode) {
+    return std::any_of(bindings.begin(), bindings.end(),
+                       [keycode](const Binding& b) { return b.keycode == keycode; });
+  };
+  // The key code that types `sym`, bound and announced: one held for it already, a free one, or
+  // the held one pressed longest ago that this batch does not use; -1 when there is none.
+  auto keycodeFor = [&](KeySym sym) -> int {
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->sym != sym) continue;
+      if (StillBound(display, it->keycode, sym)) {
+        // Announced once more: a program that missed the first announcement (see kSettleTime)
+        // reads the binding anew before it gets to this press.
+        BindKeycode(display, it->keycode, sym);
+        return it->keycode;
+      }
+      held.erase(it);  // another program took the key code over: bind afresh
+      break;
+    }
+    if (!spareRead) spare = SpareKeycodes(display, connection->minKeycode, connection->maxKeycode);
+    spareRead = true;
+    int keycode = -1;
+    if (!spare.empty()) {
+      keycode = spare.front();
+      spare.erase(spare.begin());
+      held.push_back({keycode, sym, std::chrono::steady_clock::now()});
+    } else {
+      Connection::Held* oldest = nullptr;
+      for (Connection::Held& h : held)
+        if (!usedInBatch(h.keycode) && (!oldest || h.used < oldest->used)) oldest = &h;
+      if (!oldest) return -1;
+      // Its last character may still be on its way to a program: let that be looked up first.
+      std::this_thread::sleep_until(oldest->used + kRebindAge);
+      oldest->sym = sym;
+      keycode = oldest->keycode;
+    }
+    BindKeycode(display, keycode, sym);
+    XSync(display, False);
+    std::this_thread::sleep_for(kSettleTime);
+    BindKeycode(display, keycode, sym);
+    return keycode;
+  };
 
   auto logLoneSurrogate = [&] {
     if (!connection->loggedSurrogate) std::fprintf(stderr, "[input] a lone UTF-16 surrogate was not typed\n");
@@ -257,41 +377,35 @@ bool X11InputSynth::Send(std::span<const KeyInput> inputs) {
     for (Binding& b : bindings)
       if (b.sym == sym) binding = &b;
     if (!binding) {
-      if (!spareRead) spare = SpareKeycodes(display, connection->minKeycode, connection->maxKeycode);
-      spareRead = true;
-      if (spare.empty()) {
+      const int keycode = keycodeFor(sym);
+      if (keycode < 0) {
         if (!connection->loggedNoSpare)
           std::fprintf(stderr, "[input] no spare key code is free: a character was not typed\n");
         connection->loggedNoSpare = true;
         ok = false;
         continue;
       }
-      bindings.push_back({sym, spare.front(), unit, false});
-      spare.erase(spare.begin());
+      bindings.push_back({sym, keycode, unit, false});
       binding = &bindings.back();
-      BindKeycode(display, binding->keycode, sym);
     }
     binding->unit = unit;
     XTestFakeKeyEvent(display, static_cast<unsigned>(binding->keycode), True, CurrentTime);
     binding->down = true;
   }
 
-  // No key stays down past its batch (the server would repeat it), and every binding goes again.
+  // No key stays down past its batch (the server would repeat it). The bindings stay until typing
+  // has been quiet for a while.
   for (const Binding& binding : bindings)
     if (binding.down) XTestFakeKeyEvent(display, static_cast<unsigned>(binding.keycode), False, CurrentTime);
   XSync(display, False);
-  if (!bindings.empty()) {
-    std::this_thread::sleep_for(kSettleTime);
-    for (const Binding& binding : bindings) BindKeycode(display, binding.keycode, NoSymbol);
-    XSync(display, False);
-  }
-  // The mapping changes come back to this connection as notifications too: drop them, so the queue
-  // does not grow, after Xlib has seen them.
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-  }
+  const auto now = std::chrono::steady_clock::now();
+  for (Connection::Held& h : held)
+    if (usedInBatch(h.keycode)) h.used = now;
+  lastSend_ = now;
+  if (!held.empty() && !janitor_.joinable()) janitor_ = std::thread([this] { ReleaseWhenQuiet(); });
+  wake_.notify_all();
+  // The mapping changes come back to this connection as notifications too.
+  DrainEvents(display);
   return ok;
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,7 +46,10 @@ std::vector<KeySym> KeyMap(Display* display) {
 // the keysym's character for Latin-1 and Unicode keysyms, else what XLookupString gives.
 class FocusedWindow {
  public:
-  explicit FocusedWindow(const std::string& name) {
+  // `lagMs`: the client is slow, as on a busy machine: it gets to events only this long after they
+  // arrived. `inUse`: it has handled keys before, so it holds the key map and is told of changes
+  // (a fresh Xlib client fetches the map only when it handles its first key).
+  explicit FocusedWindow(const std::string& name, int lagMs = 0, bool inUse = false) : lagMs_(lagMs) {
     display_ = XOpenDisplay(name.c_str());
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
@@ -60,6 +65,7 @@ class FocusedWindow {
     }
     if (!mapped_) return;
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    if (inUse) XKeysymToKeycode(display_, 'a');
     XSync(display_, False);
     reader_ = std::thread([this] { Read(); });
   }
@@ -72,7 +78,7 @@ class FocusedWindow {
   bool Ready() const { return mapped_; }
   // Waits (bounded) until `length` characters arrived, then a little more for any extra one.
   std::u32string WaitForText(size_t length) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Text().size() < length && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -88,6 +94,8 @@ class FocusedWindow {
   void Read() {
     pollfd fd{ConnectionNumber(display_), POLLIN, 0};
     while (!stop_) {
+      if (lagMs_ > 0 && XPending(display_) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(lagMs_));
       while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -110,6 +118,7 @@ class FocusedWindow {
     }
   }
 
+  int lagMs_ = 0;
   Display* display_ = nullptr;
   Window window_ = 0;
   bool mapped_ = false;
@@ -130,6 +139,14 @@ class InputSynthOnXvfb : public ::testing::Test {
     if (observer_) XCloseDisplay(observer_);
   }
 
+  // Waits (bounded) until the key map is `wanted` again.
+  bool KeyMapReturnsTo(const std::vector<KeySym>& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (KeyMap(observer_) != wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return KeyMap(observer_) == wanted;
+  }
+
   testing_support::XvfbServer xvfb_;
   Display* observer_ = nullptr;
 };
@@ -138,7 +155,7 @@ TEST_F(InputSynthOnXvfb, TheFocusedWindowReceivesTheTextAndNoBindingIsLeft) {
   FocusedWindow window(xvfb_.Display());
   ASSERT_TRUE(window.Ready());
   const std::vector<KeySym> before = KeyMap(observer_);
-  X11InputSynth synth(xvfb_.Display());
+  auto synth = std::make_unique<X11InputSynth>(xvfb_.Display());
 
   // Characters of the layout and beyond it as Unicode presses, keys by their virtual keys (Shift
   // with '1' giving '!'), a character above U+FFFF as two surrogate units in two batches, and a
@@ -151,20 +168,49 @@ TEST_F(InputSynthOnXvfb, TheFocusedWindowReceivesTheTextAndNoBindingIsLeft) {
   for (char16_t unit : {u'\u0416', u'x', u'\u0416'})
     for (const KeyInput& input : Unicode(unit)) many.push_back(input);
   batches.push_back(many);
-  for (const Batch& batch : batches) EXPECT_TRUE(synth.Send(batch));
+  for (const Batch& batch : batches) EXPECT_TRUE(synth->Send(batch));
 
   const std::u32string expected = U"h\u00E9, \u4E2D!\U0001F600\r\u0416x\u0416";
   EXPECT_EQ(window.WaitForText(expected.size()), expected);
-  EXPECT_EQ(KeyMap(observer_), before) << "a spare key code is still bound";
+  EXPECT_TRUE(KeyMapReturnsTo(before)) << "a spare key code is still bound once typing is quiet";
 
   // A lone surrogate types nothing and is reported; so is a virtual key without a key.
-  EXPECT_FALSE(synth.Send(Unicode(0xDE00)));
-  EXPECT_TRUE(synth.Send(Unicode(0xD83D)));
-  EXPECT_TRUE(synth.Send(Unicode('y')));  // the waiting high half is dropped
-  EXPECT_FALSE(synth.Send(Key(0xFF)));
+  EXPECT_FALSE(synth->Send(Unicode(0xDE00)));
+  EXPECT_TRUE(synth->Send(Unicode(0xD83D)));
+  EXPECT_TRUE(synth->Send(Unicode('y')));  // the waiting high half is dropped
+  EXPECT_FALSE(synth->Send(Key(0xFF)));
   const std::u32string after = expected + U"y";
   EXPECT_EQ(window.WaitForText(after.size()), after);
-  EXPECT_EQ(KeyMap(observer_), before);
+  synth.reset();
+  EXPECT_EQ(KeyMap(observer_), before) << "the synthesiser's end removes its bindings";
+}
+
+TEST_F(InputSynthOnXvfb, ASlowClientOnABusyMachineGetsEveryCharacterEveryTime) {
+  FocusedWindow window(xvfb_.Display(), 150, true);
+  ASSERT_TRUE(window.Ready());
+  const std::vector<KeySym> before = KeyMap(observer_);
+  // Threads spinning on every core keep the machine busy throughout.
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> spinners;
+  for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency(), 2u, 8u); ++i)
+    spinners.emplace_back([&busy] {
+      while (busy.load(std::memory_order_relaxed)) {
+      }
+    });
+  std::u32string expected;
+  {
+    X11InputSynth synth(xvfb_.Display());
+    // A text key's characters one at a time, over and over, while the client lags behind.
+    for (int round = 0; round < 40; ++round)
+      for (char16_t unit : {u'\u20AC', u'a', u'\u4E2D'}) {
+        EXPECT_TRUE(synth.Send(Unicode(unit)));
+        expected += unit;
+      }
+    EXPECT_EQ(window.WaitForText(expected.size()), expected);
+  }
+  busy = false;
+  for (std::thread& spinner : spinners) spinner.join();
+  EXPECT_EQ(KeyMap(observer_), before) << "the synthesiser's end removes its bindings";
 }
 
 TEST_F(InputSynthOnXvfb, VkKeyScanReadsTheServersKeyMap) {
