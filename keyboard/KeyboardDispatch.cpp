@@ -399,7 +399,7 @@ void KeyboardDlg::LeavePage(int tab) {
     case TabMacro: {
       ShowControl(*this, kCaptionMacro, false);
       MControl* stop = GetControl(kMacroStopRecording);
-      if (m_macroSaved == 0)
+      if (!MacroEditsSaved())
         ApplyMacro();
       else if (stop && stop->IsVisible())  // a recording is under way
         StopMacroRecording();

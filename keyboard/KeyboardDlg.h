@@ -356,6 +356,8 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   void EnableMacroEditControls(bool enable);
   // The macro whose events list 262 shows; 0 for none.
   int ShownMacroId();
+  // False while the macro on show has edits that were not stored; the page's lock is taken.
+  bool MacroEditsSaved();
 
   // Macro recording and event editing.
   virtual int OnRawInput(LPARAM rawInput);

@@ -156,6 +156,11 @@ int KeyboardDlg::ShownMacroId() {
   return m_shownMacroId;
 }
 
+bool KeyboardDlg::MacroEditsSaved() {
+  std::lock_guard guard(m_macroLock);
+  return m_macroSaved != 0;
+}
+
 void KeyboardDlg::LoadMacroList() {
   QelListBox* list = List(*this);
   CRecordList* events = Events(*this);
@@ -235,7 +240,7 @@ int KeyboardDlg::OnMacroListNotify(int code) {
   QelListBox* list = List(*this);
   if (!list) return 0;
   switch (code) {
-    case 1: {
+    case NOTIFY_SELCHANGE: {
       // Edits of the macro on show are kept before another one is shown.
       bool unsaved = false;
       int shown = 0;
@@ -264,7 +269,7 @@ int KeyboardDlg::OnMacroListNotify(int code) {
       ShowMacroRecords(macroId);
       return 1;
     }
-    case 5: {
+    case NOTIFY_RCLICK: {
       MenuWnd menu(GetSafeHwnd(), WM_MACRO_MENU_COMMAND);
       if (list->GetCurSel() >= 0) {
         menu.AddMenu(605, KbText(51));
@@ -284,7 +289,7 @@ int KeyboardDlg::OnMacroListNotify(int code) {
       menu.TrackPopup();
       return 1;
     }
-    case 29: {
+    case NOTIFY_EDIT_END: {
       const int row = list->GetCurSel();
       if (row < 0) return 0;
       const int macroId = static_cast<int>(list->GetItemData(row));
@@ -332,7 +337,7 @@ int KeyboardDlg::OnMacroMenuCommand(int menuId) {
 int KeyboardDlg::NewMacro() {
   QelListBox* list = List(*this);
   if (!list) return 0;
-  if (m_macroSaved == 0 && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
+  if (!MacroEditsSaved() && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
   const std::wstring name = KbText(kNewMacroText);
   const int macroId = m_configDB.NewMacro(name);
   if (!SavedOrTold(macroId > 0, "macros: new")) return 0;

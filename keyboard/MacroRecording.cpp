@@ -118,7 +118,7 @@ int KeyboardDlg::StopMacroRecording() {
 }
 
 int KeyboardDlg::OnMacroKeyEditNotify(int code) {
-  if (code == 30) {  // the field took the focus: capture one key
+  if (code == NOTIFY_FOCUS) {  // the field took the focus: capture one key
     SetEditText(*this, kKeyEdit, L"");
     m_capturedKey = 0;
     m_capturedKeyName.clear();
@@ -127,7 +127,7 @@ int KeyboardDlg::OnMacroKeyEditNotify(int code) {
     m_recordState = 2;
     return 1;
   }
-  if (code == 29 && m_recordState == 2) {
+  if (code == NOTIFY_EDIT_END && m_recordState == 2) {
     m_rawInputActive = false;
     m_recordState = 0;
     return 1;
@@ -257,7 +257,7 @@ int KeyboardDlg::DeleteMacroEvent() {
 
 int KeyboardDlg::OnRecordListNotify(int code) {
   CRecordList* events = Events(*this);
-  if (code != 29 || !events) return 0;
+  if (code != NOTIFY_EDIT_END || !events) return 0;
   const int row = events->GetCurSel();
   if (row < 0) return 0;
   std::lock_guard guard(m_macroLock);
