@@ -12,12 +12,13 @@
 #include "zuvi/list_box.h"
 #include "zuvi/menu.h"
 
+using namespace kb_ids;
+
 using page_controls::Enable;
 
 namespace {
 
 constexpr int kDefaultProfileText = 150;
-constexpr int kPresetList = 69;
 constexpr std::size_t kPresetsShown = 2;  // the third built-in layout is not offered
 
 QelListBox* Profiles(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kb_ids::kProfileList); }
