@@ -12,6 +12,7 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomLightModePageIds.h"
 #include "lighting/CustomLightPageIds.h"
 #include "lighting/LightPageIds.h"
@@ -411,4 +412,23 @@ int KeyboardDlg::StoreFnSwitch(int value) {
   Check(*this, value == 0 ? kb_ids::kFnSwitch : kb_ids::kFnSwitch2, true);
   if (saved) PostTask(TaskSendSystemSettings);
   return 1;
+}
+
+std::span<const page_routes::Route> page_routes::KeyAssignRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kProfileList, &D::OnProfileListNotify),
+      Notify(kPresetList, &D::OnPresetListNotify),
+      Notify(kKeyAssignView, &D::OnKeyboardCtrlNotify),
+      Notify(kKeyFuncControl, &D::OnKeyFuncControlNotify),
+      Click(kProfileNew, &D::NewProfile),
+      Click(kProfileDelete, &D::DeleteProfile),
+      Click(kProfileRename, [](D& dlg, int) { return RenameRow(dlg, kProfileList); }),
+      Click(kProfileImport, &D::ImportProfile),
+      Click(kProfileExport, &D::ExportProfile),
+      Click(kKeyAssignLayerP, &D::OnLayerButtonP),
+      Click(kKeyAssignLayerN, &D::OnLayerButtonN),
+      Click(kFnSwitch, &D::OnFnSwitch),
+      Click(kFnSwitch2, &D::OnFnSwitch2),
+  };
+  return kRoutes;
 }

@@ -1,274 +1,87 @@
-// The keyboard window's control dispatcher and window messages: two routing tables for control
-// notifications, the tab switch, the frame buttons, the Enter key of the screen page and the
+// The keyboard window's control dispatcher and window messages: the pages' route tables joined
+// into one, the frame's own routes, the tab switch, the Enter key of the screen page and the
 // dragging of the main window.
 #include <span>
+#include <vector>
 
 #include "common/strings.h"
 #include "keyboard/KeyboardDlg.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/LcdPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
 #include "shell/window_messages.h"
-#include "zuvi/buttons.h"
-#include "zuvi/image_view.h"
-#include "zuvi/list_box.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"
 
 using namespace kb_ids;
 
+namespace page_routes {
+
 namespace {
-
-using D = KeyboardDlg;
-
-// What a one-argument handler is given.
-enum class Arg { kCode, kId, kParam, kTwo };
-
-// One entry of a routing table: the ids first..last, optionally only one notification code, and
-// either a handler without argument, a handler with one, or an action done in place.
-struct Route {
-  int first;
-  int last;
-  int onlyCode;  // 0: every code
-  int (D::*noArg)();
-  int (D::*oneArg)(int);
-  Arg arg;
-  int (*inPlace)(D&, int id);
-};
-
-constexpr Route Call(int first, int last, int (D::*handler)(int), Arg arg = Arg::kCode, int onlyCode = 0) {
-  return Route{first, last, onlyCode, nullptr, handler, arg, nullptr};
-}
-constexpr Route Call(int id, int (D::*handler)(int), Arg arg = Arg::kCode) {
-  return Call(id, id, handler, arg);
-}
-constexpr Route Call0(int first, int last, int (D::*handler)(), int onlyCode = 0) {
-  return Route{first, last, onlyCode, handler, nullptr, Arg::kCode, nullptr};
-}
-constexpr Route Call0(int id, int (D::*handler)()) { return Call0(id, id, handler); }
-constexpr Route Act(int first, int last, int (*action)(D&, int)) {
-  return Route{first, last, 0, nullptr, nullptr, Arg::kCode, action};
-}
-constexpr Route Act(int id, int (*action)(D&, int)) { return Act(id, id, action); }
 
 int PostToMain(D& dlg, UINT message) {
   PostMessage(dlg.m_hwndMain, message, 0, 0);
   return 1;
 }
-
-// The in-place rename of a list.
-int RenameRow(D& dlg, int listId) {
-  if (auto* list = dlg.GetControlAs<QelListBox>(listId)) list->ShowEdit();
-  return 1;
-}
-
-int Nothing(D&, int) { return 1; }
 int Close(D& dlg, int) { return PostToMain(dlg, WM_MAIN_HIDE); }
 int Minimize(D& dlg, int) { return PostToMain(dlg, WM_MAIN_MINIMIZE); }
 int Home(D& dlg, int) {
   dlg.ShowWindow(SW_HIDE);  // the main window with its device slots is on show again
   return 0;
 }
-int RenameProfile(D& dlg, int) { return RenameRow(dlg, kb_ids::kProfileList); }
-int RenameCustomLight(D& dlg, int) { return RenameRow(dlg, kb_ids::kCustomLightList); }
-int RenameCustomLightMode(D& dlg, int) { return RenameRow(dlg, kb_ids::kCustomLightModeList); }
-int RenameMusicMode(D& dlg, int) { return RenameRow(dlg, kb_ids::kMusicModeList); }
-int CustomLightSwitch(D& dlg, int) {
-  if (auto* on = dlg.GetControlAs<CSwitchButton>(kb_ids::kCustomLightSwitch))
-    dlg.EnableCustomLightControls(!on->GetCheck());
-  return 1;
-}
-int SetFixedDelayEdit(D& dlg, bool enable) {
-  if (MControl* edit = dlg.GetControl(kb_ids::kMacroFixedDelayEdit)) edit->SetEnabled(enable);
-  return 1;
-}
-int NoFixedDelay(D& dlg, int) { return SetFixedDelayEdit(dlg, false); }
-int FixedDelay(D& dlg, int) { return SetFixedDelayEdit(dlg, true); }
-ImageView* ScreenEditor(D& dlg) { return dlg.GetControlAs<ImageView>(kb_ids::kScreenEditor); }
-int GridLines(D& dlg, int) {
-  auto* check = dlg.GetControlAs<CCheckButton>(kb_ids::kScreenGridCheck);
-  if (ImageView* editor = ScreenEditor(dlg); editor && check) editor->SetShowGridLine(check->GetCheck());
-  return 1;
-}
-int AddPicture(D& dlg, int) {
-  dlg.OnLcdAddPicture();
-  dlg.m_lcdDirty = 1;
-  return 0;
-}
-int DrawModePen(D& dlg, int) {
-  if (ImageView* editor = ScreenEditor(dlg)) editor->SetDrawMode(102);
-  return 1;
-}
-int DrawModeText(D& dlg, int) {
-  if (ImageView* editor = ScreenEditor(dlg)) editor->SetDrawMode(111);
-  return 1;
-}
-int UndoEdit(D& dlg, int) {
-  if (ImageView* editor = ScreenEditor(dlg)) editor->RecoverCurEdit();
-  return 1;
+
+}  // namespace
+
+std::span<const Route> FrameRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kTabs, &D::OnTabChanged, Arg::kParam),
+      Click(kClose, Close),
+      Click(kMinimize, Minimize),
+      Click(kMaximize, &D::ToggleMaximize),
+      Click(kCaptionScreen, Absorb),
+      Click(kHome, Home),
+  };
+  return kRoutes;
 }
 
-// Every code reaches these.
-constexpr Route kFirstTier[] = {
-    Call(kTabs, &D::OnTabChanged, Arg::kParam),
-    Call(kProfileList, &D::OnProfileListNotify),
-    Call(kPresetList, &D::OnPresetListNotify),
-    Call(kKeyAssignView, &D::OnKeyboardCtrlNotify),
-    Call(kMacroList, &D::OnMacroListNotify),
-    Call0(kKeyFuncControl, &D::OnKeyFuncControlNotify),
-    Call(kLightModeList, &D::OnLightModeListNotify),
-    Call0(kLightPalette, kLightPalette, &D::OnLightPaletteNotify, NOTIFY_PALETTE_COLOR),
-    Call(kLightFirstPreset, kLightLastPreset, &D::OnLightColorButton, Arg::kId),
-    Call(kLightRedEdit, &D::OnLightRedEdit),
-    Call(kLightGreenEdit, &D::OnLightGreenEdit),
-    Call(kLightBlueEdit, &D::OnLightBlueEdit),
-    Call(kCustomLightList, &D::OnCustomLightListNotify),
-    Call(kCustomLightEffectList, &D::OnCustomLightEffectListNotify),
-    Call0(kCustomLightPalette, kCustomLightPalette, &D::OnCustomLightPaletteNotify, NOTIFY_PALETTE_COLOR),
-    Call(kCustomLightFirstPreset, kCustomLightLastPreset, &D::OnCustomLightColorButton, Arg::kId),
-    Call(kCustomLightRedEdit, &D::OnCustomLightRedEdit),
-    Call(kCustomLightGreenEdit, kCustomLightBlueEdit, &D::OnCustomLightGreenBlueEdit),
-    Call(kCustomLightModeList, &D::OnCustomLightModeListNotify),
-    Call0(kCustomLightModePalette, kCustomLightModePalette, &D::OnCustomLightModePaletteNotify, NOTIFY_PALETTE_COLOR),
-    Call(kCustomLightModeFirstPreset, kCustomLightModeLastPreset, &D::OnCustomLightModeColorButton, Arg::kId),
-    Call(kCustomLightModeRedEdit, &D::OnCustomLightModeRedEdit),
-    Call(kCustomLightModeGreenEdit, kCustomLightModeBlueEdit, &D::OnCustomLightModeGreenBlueEdit),
-    Call(kMusicModeList, &D::OnMusicListNotify),
-    Call(kMacroKeyEdit, &D::OnMacroKeyEditNotify),
-    Call(kMacroEvents, &D::OnRecordListNotify),
-    Call(kScreenSlotList, &D::OnLcdSlotListNotify),
-    Call(kScreenEditor, &D::OnLcdImageViewNotify),
-    Call(kScreenFrameList, &D::OnLcdFrameListNotify),
-    Call(kScreenFontSizeEdit, &D::OnLcdFontSizeEdit),
-    Call(kScreenPalette3, &D::OnLcdPalette3Notify),
-    Call(kScreenPalette2, &D::OnLcdPalette2Notify),
-    Call(kScreenRedEdit, &D::OnLcdRedEdit),
-    Call(kScreenGreenEdit, &D::OnLcdGreenEdit),
-    Call(kScreenBlueEdit, &D::OnLcdBlueEdit),
-};
+std::vector<PageTable> AllTables() {
+  return {
+      {"frame", FrameRoutes()},
+      {"key assignment", KeyAssignRoutes()},
+      {"macros", MacroRoutes()},
+      {"settings", SettingsRoutes()},
+      {"lighting", LightRoutes()},
+      {"custom light", CustomLightRoutes()},
+      {"custom light mode", CustomLightModeRoutes()},
+      {"music", MusicRoutes()},
+      {"screen", ScreenRoutes()},
+  };
+}
 
-// Clicks (code 2) only.
-constexpr Route kSecondTier[] = {
-    Act(kClose, Close),
-    Act(kMinimize, Minimize),
-    Call0(kMaximize, &D::ToggleMaximize),
-    Act(kCaptionScreen, Nothing),
-    Act(kHome, Home),
-    Call0(kProfileNew, &D::NewProfile),
-    Call0(kProfileDelete, &D::DeleteProfile),
-    Act(kProfileRename, RenameProfile),
-    Call0(kProfileImport, &D::ImportProfile),
-    Call0(kProfileExport, &D::ExportProfile),
-    Call0(kKeyAssignLayerP, &D::OnLayerButtonP),
-    Call0(kLightLayerP, &D::OnLayerButtonP),
-    Call0(kCustomLightLayerP, &D::OnLayerButtonP),
-    Call0(kCustomLightModeLayerP, &D::OnLayerButtonP),
-    Call0(kMusicLayerP, &D::OnLayerButtonP),
-    Call0(kKeyAssignLayerN, &D::OnLayerButtonN),
-    Call0(kLightLayerN, &D::OnLayerButtonN),
-    Call0(kCustomLightLayerN, &D::OnLayerButtonN),
-    Call0(kCustomLightModeLayerN, &D::OnLayerButtonN),
-    Call0(kMusicLayerN, &D::OnLayerButtonN),
-    Call0(kFnSwitch, &D::OnFnSwitch),
-    Call0(kFnSwitch2, &D::OnFnSwitch2),
-    Call0(kLightColorfulSwitch, &D::OnLightColorfulSwitch),
-    Call(kLightBrightness, &D::OnLightBrightnessSlider, Arg::kTwo),
-    Call(kLightSpeed, &D::OnLightSpeedSlider, Arg::kTwo),
-    Call0(kLightRight, kLightDown, &D::OnLightDirectionRadio),
-    Call0(kLightClearKeys, &D::OnLightApplyKeyColors),
-    Call(kLightSleepNever, kLightSleep30Min, &D::OnLightSleepTimeRadio, Arg::kId),
-    Call0(kCustomLightNew, &D::OnNewCustomLight),
-    Call0(kCustomLightDelete, &D::OnDeleteCustomLight),
-    Act(kCustomLightRename, RenameCustomLight),
-    Call0(kCustomLightImport, &D::OnImportCustomLight),
-    Call0(kCustomLightExport, &D::OnExportCustomLight),
-    Act(kCustomLightSwitch, CustomLightSwitch),
-    Act(kCustomLightBrightness, Nothing),
-    Act(kCustomLightRight, kCustomLightDown, Nothing),
-    Call0(kCustomLightSpeed, &D::OnCustomLightSpeedSlider),
-    Call0(kCustomLightAllKeys, &D::OnCustomLightSelectAll),
-    Call0(kCustomLightDigitKeys, &D::OnCustomLightCheckDigits),
-    Call0(kCustomLightWasdKeys, &D::OnCustomLightCheckWasd),
-    Call0(kCustomLightApplyEffect, &D::OnCustomLightApplyEffect),
-    Call0(kCustomLightApplyColor, &D::OnCustomLightApplyColor),
-    Call0(kCustomLightModeNew, &D::OnNewCustomLightMode),
-    Call0(kCustomLightModeDelete, &D::OnDeleteCustomLightMode),
-    Act(kCustomLightModeRename, RenameCustomLightMode),
-    Call0(kCustomLightModeImport, &D::OnImportCustomLightMode),
-    Call0(kCustomLightModeExport, &D::OnExportCustomLightMode),
-    Call0(kCustomLightModeBrightness, &D::OnCustomLightModeBrightnessSlider),
-    Call0(kCustomLightModeAllKeys, &D::OnCustomLightModeSelectAll),
-    Call0(kCustomLightModeDigitKeys, &D::OnCustomLightModeCheckDigits),
-    Call0(kCustomLightModeWasdKeys, &D::OnCustomLightModeCheckWasd),
-    Call0(kCustomLightModeApplyColor, &D::OnCustomLightModeApplyColor),
-    Call0(kCustomLightModeApplyColorType, &D::OnCustomLightModeApplyColorType),
-    Call0(kMacroKindKey, &D::OnMacroEventKeyRadio),
-    Call0(kMacroKindMouse, &D::OnMacroEventMouseRadio),
-    Call0(kMacroKindDelay, &D::OnMacroEventDelayRadio),
-    Call0(kMacroInsertEvent, &D::InsertMacroEvent),
-    Call0(kMacroNew, &D::NewMacro),
-    Call0(kMacroDelete, &D::DeleteMacro),
-    Call0(kMacroSelect, &D::SelectMacro),
-    Call0(kMacroImport, &D::ImportMacro),
-    Call0(kMacroExport, &D::ExportMacro),
-    Act(kMacroDelayRecorded, kMacroDelayNone, NoFixedDelay),
-    Act(kMacroDelayFixed, FixedDelay),
-    Call0(kMacroStartRecording, &D::StartMacroRecording),
-    Call0(kMacroStopRecording, &D::StopMacroRecording),
-    Act(kMacroSetDelay, Nothing),
-    Call0(kMacroEventUp, &D::MoveMacroEventUp),
-    Call0(kMacroEventDown, &D::MoveMacroEventDown),
-    Call0(kMacroEventDelete, &D::DeleteMacroEvent),
-    Call0(kMacroApply, &D::ApplyMacro),
-    Call0(kLanguageCombo, &D::OnLanguageCombo),
-    Call0(kFnSwitchCombo, &D::OnFnSwitchCombo),
-    Call0(kResponseCombo, &D::OnResponseTimeCombo),
-    Call0(kAutoStart, &D::OnAutoStartCheck),
-    Call0(kResetKeysAndLighting, &D::ResetKeysAndLighting),
-    Call0(kFactoryReset, &D::FactoryReset),
-    Call0(kUpdateButton, &D::RunFirmwareUpdater),
-    Call0(kGameMode, &D::OnGameModeCheck),
-    Call0(kBlockAltTab, &D::OnDisableAltTabCheck),
-    Call0(kBlockAltF4, &D::OnDisableAltF4Check),
-    Call0(kBlockWin, &D::OnDisableWinCheck),
-    Call0(kMusicAdd, &D::OnAddMusicMode),
-    Call0(kMusicDelete, &D::OnDeleteMusicMode),
-    Act(kMusicRename, RenameMusicMode),
-    Call0(kMusicDevice, &D::OnMusicDeviceCombo),
-    Call0(kMusicFore, &D::OnMusicForeModeCombo),
-    Call0(kMusicAmplitude, &D::OnMusicAmplitudeSlider),
-    Call0(kMusicBack, &D::OnMusicBackModeCombo),
-    Call0(kMusicBrightness, &D::OnMusicBackBrightnessSlider),
-    Call0(kScreenNewSlot, &D::OnAddLcdSlot),
-    Call0(kScreenImportGif, &D::OnAddLcdGif),
-    Call0(kScreenDeleteSlot, &D::OnDeleteLcdSlot),
-    Act(kScreenGridCheck, GridLines),
-    Call0(kScreenPreviewTab, &D::OnLcdPreviewTab),
-    Call0(kScreenEditTab, &D::OnLcdEditTab),
-    Call0(kScreenAddText, &D::OnLcdAddText),
-    Act(kScreenAddPicture, AddPicture),
-    Call0(kScreenCopyFrame, &D::OnLcdCopyFrame),
-    Call0(kScreenDeleteFrame, &D::OnLcdDeleteFrame),
-    Act(kScreenPen, DrawModePen),
-    Act(kScreenEraser, DrawModeText),
-    Act(kScreenUndo, UndoEdit),
-    Call(kScreenColorButton1, kScreenColorButton6, &D::OnLcdColorButton, Arg::kId),
-    Call0(kScreenApplySlot, &D::OnLcdApplySlot),
-    Call0(kScreenSaveFrames, &D::SaveLcdFrames),
-    Call0(kScreenExportGif, &D::OnExportLcdGif),
-    Call0(kScreenDownload, &D::OnDownloadLcdAnimation),
-};
+}  // namespace page_routes
 
-const Route* FindRoute(std::span<const Route> table, int id, int code) {
-  for (const Route& route : table)
-    if (id >= route.first && id <= route.last && (route.onlyCode == 0 || route.onlyCode == code))
-      return &route;
+namespace {
+
+using page_routes::Arg;
+using page_routes::Route;
+
+// The pages' tables joined; an id lies in one route at most (the tests hold the tables to that).
+const std::vector<Route>& JoinedRoutes() {
+  static const std::vector<Route> joined = [] {
+    std::vector<Route> all;
+    for (const page_routes::PageTable& table : page_routes::AllTables())
+      all.insert(all.end(), table.routes.begin(), table.routes.end());
+    return all;
+  }();
+  return joined;
+}
+
+const Route* FindRoute(int id) {
+  for (const Route& route : JoinedRoutes())
+    if (id >= route.first && id <= route.last) return &route;
   return nullptr;
 }
 
-int Invoke(D& dlg, const Route& route, int id, int code, LPARAM param) {
+int Invoke(KeyboardDlg& dlg, const Route& route, int id, int code, LPARAM param) {
   if (route.inPlace) return route.inPlace(dlg, id);
   if (route.noArg) return (dlg.*route.noArg)();
   int argument = code;
@@ -288,22 +101,14 @@ int Invoke(D& dlg, const Route& route, int id, int code, LPARAM param) {
   return (dlg.*route.oneArg)(argument);
 }
 
-// A first-tier id never reaches the second tier, whatever its code.
-bool InFirstTier(int id) {
-  for (const Route& route : kFirstTier)
-    if (id >= route.first && id <= route.last) return true;
-  return false;
-}
-
 constexpr int kEnterKey = 13;
 
 }  // namespace
 
 LRESULT KeyboardDlg::OnMessage(int id, int code, LPARAM param, LPARAM /*extra*/) {
-  if (const Route* route = FindRoute(kFirstTier, id, code)) return Invoke(*this, *route, id, code, param);
-  if (InFirstTier(id) || code != NOTIFY_CLICK) return 0;
-  if (const Route* route = FindRoute(kSecondTier, id, code)) return Invoke(*this, *route, id, code, param);
-  return 0;
+  const Route* route = FindRoute(id);
+  if (!route || (route->onlyCode != 0 && route->onlyCode != code)) return 0;
+  return Invoke(*this, *route, id, code, param);
 }
 
 LRESULT KeyboardDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include "keyboard/MacroEvents.h"
 #include "keyboard/MacroExchange.h"
 #include "keyboard/MacroPageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "platform/qt/dialogs.h"
 #include "zuvi/manager.h"
 #include "zuvi/menu.h"
@@ -566,4 +567,41 @@ int KeyboardDlg::ImportMacro() {
   }
   list->AddString(parsed.macro.name, macroId);
   return 1;
+}
+
+namespace {
+
+// The fixed delay is edited only while its radio is checked.
+int SetFixedDelayEdit(KeyboardDlg& dlg, bool enable) {
+  if (MControl* edit = dlg.GetControl(kMacroFixedDelayEdit)) edit->SetEnabled(enable);
+  return 1;
+}
+
+}  // namespace
+
+std::span<const page_routes::Route> page_routes::MacroRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kMacroList, &D::OnMacroListNotify),
+      Notify(kMacroKeyEdit, &D::OnMacroKeyEditNotify),
+      Notify(kMacroEvents, &D::OnRecordListNotify),
+      Click(kMacroKindKey, &D::OnMacroEventKeyRadio),
+      Click(kMacroKindMouse, &D::OnMacroEventMouseRadio),
+      Click(kMacroKindDelay, &D::OnMacroEventDelayRadio),
+      Click(kMacroInsertEvent, &D::InsertMacroEvent),
+      Click(kMacroNew, &D::NewMacro),
+      Click(kMacroDelete, &D::DeleteMacro),
+      Click(kMacroSelect, &D::SelectMacro),
+      Click(kMacroImport, &D::ImportMacro),
+      Click(kMacroExport, &D::ExportMacro),
+      Click(kMacroDelayRecorded, kMacroDelayNone, [](D& dlg, int) { return SetFixedDelayEdit(dlg, false); }),
+      Click(kMacroDelayFixed, [](D& dlg, int) { return SetFixedDelayEdit(dlg, true); }),
+      Click(kMacroStartRecording, &D::StartMacroRecording),
+      Click(kMacroStopRecording, &D::StopMacroRecording),
+      Click(kMacroSetDelay, Absorb),
+      Click(kMacroEventUp, &D::MoveMacroEventUp),
+      Click(kMacroEventDown, &D::MoveMacroEventDown),
+      Click(kMacroEventDelete, &D::DeleteMacroEvent),
+      Click(kMacroApply, &D::ApplyMacro),
+  };
+  return kRoutes;
 }

@@ -10,6 +10,7 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/MacroPageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomLightModePageIds.h"
 #include "lighting/CustomLightPageIds.h"
 #include "lighting/LightPageIds.h"
@@ -338,4 +339,21 @@ int KeyboardDlg::RunFirmwareUpdater() {
   ShowWindow(SW_HIDE);
   if (MWindow* main = Manager::FromHandle(m_hwndMain)) main->ShowWindow(SW_HIDE);
   return 1;
+}
+
+std::span<const page_routes::Route> page_routes::SettingsRoutes() {
+  static constexpr Route kRoutes[] = {
+      Click(kLanguageCombo, &D::OnLanguageCombo),
+      Click(kFnSwitchCombo, &D::OnFnSwitchCombo),
+      Click(kResponseCombo, &D::OnResponseTimeCombo),
+      Click(kAutoStart, &D::OnAutoStartCheck),
+      Click(kResetKeysAndLighting, &D::ResetKeysAndLighting),
+      Click(kFactoryReset, &D::FactoryReset),
+      Click(kUpdateButton, &D::RunFirmwareUpdater),
+      Click(kGameMode, &D::OnGameModeCheck),
+      Click(kBlockAltTab, &D::OnDisableAltTabCheck),
+      Click(kBlockAltF4, &D::OnDisableAltF4Check),
+      Click(kBlockWin, &D::OnDisableWinCheck),
+  };
+  return kRoutes;
 }

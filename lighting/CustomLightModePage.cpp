@@ -3,6 +3,7 @@
 // and storing or clearing it, queue its send. Colour edits live in the view until stored.
 #include "common/strings.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
 #include "lighting/CustomLightModePageIds.h"
 #include "zuvi/list_box.h"
@@ -287,4 +288,28 @@ int KeyboardDlg::OnImportCustomLightMode() { return custom_editor::ImportScheme(
 
 int KeyboardDlg::OnExportCustomLightMode() {
   return custom_editor::ExportScheme(*this, kEditor, PacingClock());
+}
+
+std::span<const page_routes::Route> page_routes::CustomLightModeRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kCustomLightModeList, &D::OnCustomLightModeListNotify),
+      OnCode(kCustomLightModePalette, NOTIFY_PALETTE_COLOR, &D::OnCustomLightModePaletteNotify),
+      Notify(kCustomLightModeFirstPreset, kCustomLightModeLastPreset, &D::OnCustomLightModeColorButton, Arg::kId),
+      Notify(kCustomLightModeRedEdit, &D::OnCustomLightModeRedEdit),
+      Notify(kCustomLightModeGreenEdit, kCustomLightModeBlueEdit, &D::OnCustomLightModeGreenBlueEdit),
+      Click(kCustomLightModeNew, &D::OnNewCustomLightMode),
+      Click(kCustomLightModeDelete, &D::OnDeleteCustomLightMode),
+      Click(kCustomLightModeRename, [](D& dlg, int) { return RenameRow(dlg, kCustomLightModeList); }),
+      Click(kCustomLightModeImport, &D::OnImportCustomLightMode),
+      Click(kCustomLightModeExport, &D::OnExportCustomLightMode),
+      Click(kCustomLightModeBrightness, &D::OnCustomLightModeBrightnessSlider),
+      Click(kCustomLightModeAllKeys, &D::OnCustomLightModeSelectAll),
+      Click(kCustomLightModeDigitKeys, &D::OnCustomLightModeCheckDigits),
+      Click(kCustomLightModeWasdKeys, &D::OnCustomLightModeCheckWasd),
+      Click(kCustomLightModeApplyColor, &D::OnCustomLightModeApplyColor),
+      Click(kCustomLightModeApplyColorType, &D::OnCustomLightModeApplyColorType),
+      Click(kCustomLightModeLayerP, &D::OnLayerButtonP),
+      Click(kCustomLightModeLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }

@@ -5,6 +5,7 @@
 
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
 #include "lighting/CustomLightPageIds.h"
 #include "zuvi/list_box.h"
@@ -377,4 +378,37 @@ void KeyboardDlg::UpdateCustomLightEffect() {
   CustomLightMode* view = View(*this);
   if (!view) return;
   view->UpdateLightEffect(static_cast<std::int64_t>(PacingClock().now() / std::chrono::milliseconds(1)));
+}
+
+std::span<const page_routes::Route> page_routes::CustomLightRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kCustomLightList, &D::OnCustomLightListNotify),
+      Notify(kCustomLightEffectList, &D::OnCustomLightEffectListNotify),
+      OnCode(kCustomLightPalette, NOTIFY_PALETTE_COLOR, &D::OnCustomLightPaletteNotify),
+      Notify(kCustomLightFirstPreset, kCustomLightLastPreset, &D::OnCustomLightColorButton, Arg::kId),
+      Notify(kCustomLightRedEdit, &D::OnCustomLightRedEdit),
+      Notify(kCustomLightGreenEdit, kCustomLightBlueEdit, &D::OnCustomLightGreenBlueEdit),
+      Click(kCustomLightNew, &D::OnNewCustomLight),
+      Click(kCustomLightDelete, &D::OnDeleteCustomLight),
+      Click(kCustomLightRename, [](D& dlg, int) { return RenameRow(dlg, kCustomLightList); }),
+      Click(kCustomLightImport, &D::OnImportCustomLight),
+      Click(kCustomLightExport, &D::OnExportCustomLight),
+      Click(kCustomLightSwitch,
+            [](D& dlg, int) {
+              if (auto* on = dlg.GetControlAs<CSwitchButton>(kCustomLightSwitch))
+                dlg.EnableCustomLightControls(!on->GetCheck());
+              return 1;
+            }),
+      Click(kCustomLightBrightness, Absorb),
+      Click(kCustomLightRight, kCustomLightDown, Absorb),
+      Click(kCustomLightSpeed, &D::OnCustomLightSpeedSlider),
+      Click(kCustomLightAllKeys, &D::OnCustomLightSelectAll),
+      Click(kCustomLightDigitKeys, &D::OnCustomLightCheckDigits),
+      Click(kCustomLightWasdKeys, &D::OnCustomLightCheckWasd),
+      Click(kCustomLightApplyEffect, &D::OnCustomLightApplyEffect),
+      Click(kCustomLightApplyColor, &D::OnCustomLightApplyColor),
+      Click(kCustomLightLayerP, &D::OnLayerButtonP),
+      Click(kCustomLightLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }

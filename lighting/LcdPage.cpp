@@ -13,6 +13,7 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/LcdDialogs.h"
 #include "lighting/LcdLogic.h"
 #include "lighting/LcdPageIds.h"
@@ -632,4 +633,59 @@ int KeyboardDlg::ShowLcdNoDataPrompt(HWND parent) {
   const int result = box.ShowModal(SW_SHOW);
   box.DestroyWindow();
   return result;
+}
+
+namespace {
+
+// The editor's tools that act on the editor alone.
+int WithEditor(KeyboardDlg& dlg, void (*use)(ImageView&)) {
+  if (ImageView* editor = Editor(dlg)) use(*editor);
+  return 1;
+}
+
+}  // namespace
+
+std::span<const page_routes::Route> page_routes::ScreenRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kScreenSlotList, &D::OnLcdSlotListNotify),
+      Notify(kScreenEditor, &D::OnLcdImageViewNotify),
+      Notify(kScreenFrameList, &D::OnLcdFrameListNotify),
+      Notify(kScreenFontSizeEdit, &D::OnLcdFontSizeEdit),
+      Notify(kScreenPalette3, &D::OnLcdPalette3Notify),
+      Notify(kScreenPalette2, &D::OnLcdPalette2Notify),
+      Notify(kScreenRedEdit, &D::OnLcdRedEdit),
+      Notify(kScreenGreenEdit, &D::OnLcdGreenEdit),
+      Notify(kScreenBlueEdit, &D::OnLcdBlueEdit),
+      Click(kScreenNewSlot, &D::OnAddLcdSlot),
+      Click(kScreenImportGif, &D::OnAddLcdGif),
+      Click(kScreenDeleteSlot, &D::OnDeleteLcdSlot),
+      Click(kScreenGridCheck,
+            [](D& dlg, int) {
+              auto* check = dlg.GetControlAs<CCheckButton>(kScreenGridCheck);
+              if (ImageView* editor = Editor(dlg); editor && check) editor->SetShowGridLine(check->GetCheck());
+              return 1;
+            }),
+      Click(kScreenPreviewTab, &D::OnLcdPreviewTab),
+      Click(kScreenEditTab, &D::OnLcdEditTab),
+      Click(kScreenAddText, &D::OnLcdAddText),
+      Click(kScreenAddPicture,
+            [](D& dlg, int) {
+              dlg.OnLcdAddPicture();
+              dlg.m_lcdDirty = 1;
+              return 0;
+            }),
+      Click(kScreenCopyFrame, &D::OnLcdCopyFrame),
+      Click(kScreenPen,
+            [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.SetDrawMode(102); }); }),
+      Click(kScreenEraser,
+            [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.SetDrawMode(111); }); }),
+      Click(kScreenDeleteFrame, &D::OnLcdDeleteFrame),
+      Click(kScreenUndo, [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.RecoverCurEdit(); }); }),
+      Click(kScreenColorButton1, kScreenColorButton6, &D::OnLcdColorButton, Arg::kId),
+      Click(kScreenApplySlot, &D::OnLcdApplySlot),
+      Click(kScreenSaveFrames, &D::SaveLcdFrames),
+      Click(kScreenExportGif, &D::OnExportLcdGif),
+      Click(kScreenDownload, &D::OnDownloadLcdAnimation),
+  };
+  return kRoutes;
 }

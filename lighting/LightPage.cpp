@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
 #include "lighting/LightColor.h"
 #include "lighting/LightModeTable.h"
@@ -619,4 +620,24 @@ void KeyboardDlg::ShowSleepTimeSelection(int index) {
   for (int i = 0; i < 4; ++i)
     if (auto* caption = GetControlAs<MControlFont>(kLightSleepNeverCaption + i))
       caption->SetTextColor(i == index ? kSleepSelectedColor : m_textColor);
+}
+
+std::span<const page_routes::Route> page_routes::LightRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kLightModeList, &D::OnLightModeListNotify),
+      OnCode(kLightPalette, NOTIFY_PALETTE_COLOR, &D::OnLightPaletteNotify),
+      Notify(kLightFirstPreset, kLightLastPreset, &D::OnLightColorButton, Arg::kId),
+      Notify(kLightRedEdit, &D::OnLightRedEdit),
+      Notify(kLightGreenEdit, &D::OnLightGreenEdit),
+      Notify(kLightBlueEdit, &D::OnLightBlueEdit),
+      Click(kLightColorfulSwitch, &D::OnLightColorfulSwitch),
+      Click(kLightBrightness, &D::OnLightBrightnessSlider, Arg::kTwo),
+      Click(kLightSpeed, &D::OnLightSpeedSlider, Arg::kTwo),
+      Click(kLightRight, kLightDown, &D::OnLightDirectionRadio),
+      Click(kLightClearKeys, &D::OnLightApplyKeyColors),
+      Click(kLightLayerP, &D::OnLayerButtonP),
+      Click(kLightLayerN, &D::OnLayerButtonN),
+      Click(kLightSleepNever, kLightSleep30Min, &D::OnLightSleepTimeRadio, Arg::kId),
+  };
+  return kRoutes;
 }

@@ -14,6 +14,7 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/MusicKeys.h"
 #include "lighting/MusicPageIds.h"
 #include "zuvi/combo.h"
@@ -396,4 +397,21 @@ void KeyboardDlg::UpdateMusicKeyLevels() {
   // is sent again by the next pass.
   if (lit) m_musicKeyboardLit = true;
   if (SendMusicColorFrame(*link, keys, maps->ledIndex, m_isRgb != 0) && !lit) m_musicKeyboardLit = false;
+}
+
+std::span<const page_routes::Route> page_routes::MusicRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kMusicModeList, &D::OnMusicListNotify),
+      Click(kMusicAdd, &D::OnAddMusicMode),
+      Click(kMusicDelete, &D::OnDeleteMusicMode),
+      Click(kMusicRename, [](D& dlg, int) { return RenameRow(dlg, kMusicModeList); }),
+      Click(kMusicDevice, &D::OnMusicDeviceCombo),
+      Click(kMusicFore, &D::OnMusicForeModeCombo),
+      Click(kMusicAmplitude, &D::OnMusicAmplitudeSlider),
+      Click(kMusicBack, &D::OnMusicBackModeCombo),
+      Click(kMusicBrightness, &D::OnMusicBackBrightnessSlider),
+      Click(kMusicLayerP, &D::OnLayerButtonP),
+      Click(kMusicLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }
