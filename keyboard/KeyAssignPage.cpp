@@ -55,8 +55,8 @@ constexpr page_controls::ControlSpec kControls[] = {
 // clang-format off
 constexpr page_controls::ControlSpec kControlsAfterView[] = {
     {.id = kKeyFuncControl, .className = L"KeyFuncControl", .image = L"icon//icon_menu.png"},
-    {.id = kKeyAssignLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95},
-    {.id = kKeyAssignLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96},
+    {.id = kKeyAssignLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer},
+    {.id = kKeyAssignLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer},
     {.id = kFnSwitch, .className = L"KeyLayerButton", .text = 98, .group = L"FN_SWITCH"},
     {.id = kFnSwitch2, .className = L"KeyLayerButton", .text = 99, .group = L"FN_SWITCH"},
 };

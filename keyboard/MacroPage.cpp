@@ -275,19 +275,19 @@ int KeyboardDlg::OnMacroListNotify(int code) {
     case NOTIFY_RCLICK: {
       MenuWnd menu(GetSafeHwnd(), WM_MACRO_MENU_COMMAND);
       if (list->GetCurSel() >= 0) {
-        menu.AddMenu(605, KbText(51));
-        menu.AddMenu(609, KbText(58));
-        menu.AddMenu(606, KbText(54));
-        menu.AddMenu(607, KbText(50));
+        menu.AddMenu(605, KbText(kb_text::kDelete));
+        menu.AddMenu(609, KbText(kb_text::kRename));
+        menu.AddMenu(606, KbText(kb_text::kCopy));
+        menu.AddMenu(607, KbText(kb_text::kImport));
       } else {
         int copied = 0;
         {
           std::lock_guard guard(m_macroLock);
           copied = m_curMacroId;
         }
-        menu.AddMenu(600, KbText(59));
-        menu.AddMenu(607, KbText(50));
-        if (copied > 0) menu.AddMenu(610, KbText(55));
+        menu.AddMenu(600, KbText(kb_text::kNewMacro));
+        menu.AddMenu(607, KbText(kb_text::kImport));
+        if (copied > 0) menu.AddMenu(610, KbText(kb_text::kPaste));
       }
       menu.TrackPopup();
       return 1;
@@ -298,7 +298,7 @@ int KeyboardDlg::OnMacroListNotify(int code) {
       const int macroId = static_cast<int>(list->GetItemData(row));
       const std::wstring name = list->GetItemText(row);
       if (name.empty()) {
-        ShowBox(KbText(153), KbText(52));
+        ShowBox(KbText(kb_text::kNameEmpty), KbText(kb_text::kRenameMacro));
         MacroDataRow stored;
         if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
         return 0;
@@ -511,7 +511,7 @@ int KeyboardDlg::ExportMacro() {
   if (folder.empty()) return 0;
   MacroDataRow macro;
   if (!m_configDB.GetMacro(macroId, &macro)) {
-    ShowBox(KbText(566), KbText(53));
+    ShowBox(KbText(566), KbText(kb_text::kExport));
     return 0;
   }
   std::vector<MacroRecordRow*> stored;
@@ -525,7 +525,7 @@ int KeyboardDlg::ExportMacro() {
   std::wstring log;
   if (!XmlDocument::WriteTextFile(macro_exchange::BuildMacroFile(macro, events), log, path)) {
     KeyboardLog("macros: export to %s failed", WideToUtf8(path).c_str());
-    ShowBox(KbText(566), KbText(53));
+    ShowBox(KbText(566), KbText(kb_text::kExport));
     return 0;
   }
   return 1;
@@ -535,12 +535,12 @@ int KeyboardDlg::ImportMacro() {
   QelListBox* list = List(*this);
   if (!list) return 0;
   const std::vector<std::wstring> files =
-      platform::UserDialogs().OpenFiles(KbText(50), L"Macros (*.xml)", false);
+      platform::UserDialogs().OpenFiles(KbText(kb_text::kImport), L"Macros (*.xml)", false);
   if (files.empty() || files.front().empty()) return 0;
   const std::wstring& path = files.front();
   auto refuse = [&](const char* why) {
     KeyboardLog("macros: import of %s: %s", WideToUtf8(path).c_str(), why);
-    ShowBox(KbText(565), KbText(50));
+    ShowBox(KbText(565), KbText(kb_text::kImport));
     return 0;
   };
   std::error_code error;

@@ -81,8 +81,8 @@ constexpr page_controls::ControlSpec kSliderControls[] = {
     {.id = kLightDigitKeys, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 286},
     {.id = kLightWasdKeys, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .label = L"WASD"},
     {.id = kLightClearKeys, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 287, .centred = true},
-    {.id = kLightLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95, .centred = true},
-    {.id = kLightLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96, .centred = true},
+    {.id = kLightLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer, .centred = true},
+    {.id = kLightLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer, .centred = true},
     {.id = kLightSleepTitle, .className = L"MText", .area = true, .text = 269},
     {.id = kLightSleepNever, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
     {.id = kLightSleep5Min, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
@@ -477,8 +477,8 @@ int KeyboardDlg::OnLightModeListNotify(int code) {
   if (code == NOTIFY_RCLICK) {
     // The keyboard window does not act on this menu's message.
     MenuWnd menu(GetSafeHwnd(), kModeListMenuMessage, 30, 150);
-    menu.AddMenu(606, KbText(50));
-    menu.AddMenu(607, KbText(53));
+    menu.AddMenu(606, KbText(kb_text::kImport));
+    menu.AddMenu(607, KbText(kb_text::kExport));
     menu.TrackPopup();
     return 1;
   }

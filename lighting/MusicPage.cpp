@@ -44,13 +44,13 @@ constexpr ARGB kNoticeColor = 0xFFFFE699;
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
     {.id = kMusicListFrame, .className = L"CArea", .area = true},
-    {.id = kMusicAdd, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = 57, .label = L"+", .centred = true},
-    {.id = kMusicDelete, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = 51, .label = L"\u2212", .centred = true},
-    {.id = kMusicRename, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = 58, .label = L"\u270E", .centred = true},
+    {.id = kMusicAdd, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = kb_text::kNew, .label = L"+", .centred = true},
+    {.id = kMusicDelete, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = kb_text::kDelete, .label = L"\u2212", .centred = true},
+    {.id = kMusicRename, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = kb_text::kRename, .label = L"\u270E", .centred = true},
     {.id = kMusicModeFrame, .className = L"CArea", .area = true},
     {.id = kb_ids::kMusicModeList, .className = L"QelListBox", .image = L"img_edit.png"},
-    {.id = kMusicLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95},
-    {.id = kMusicLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96},
+    {.id = kMusicLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer},
+    {.id = kMusicLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer},
 };
 // After the keyboard view 296, which the page makes in between.
 constexpr page_controls::ControlSpec kControlsAfterView[] = {
