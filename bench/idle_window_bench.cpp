@@ -36,6 +36,10 @@
 
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard_world.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
+#include "lighting/MusicPageIds.h"
 #include "tone_packet.h"
 #include "platform/audio/fake/fake_audio_backend.h"
 #include "zuvi/custom_light_mode.h"

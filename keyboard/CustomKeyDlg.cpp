@@ -39,7 +39,12 @@ constexpr ListItem kShortcuts[] = {{186, 1}, {187, 2}, {188, 3}, {189, 4}, {190,
 constexpr ListItem kPlayOptions[] = {{196, 0}, {197, 1}, {198, 2}};
 
 // Every control that one function type or another shows.
-constexpr int kValueControls[] = {37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 50, 51, 52, 53};
+constexpr int kValueControls[] = {CustomKeyDlg::IdValueList,   CustomKeyDlg::IdKeyEdit,     CustomKeyDlg::IdShift,
+                                  CustomKeyDlg::IdCtrl,        CustomKeyDlg::IdWin,         CustomKeyDlg::IdAlt,
+                                  CustomKeyDlg::IdPlayCaption, CustomKeyDlg::IdPlayOption,  CustomKeyDlg::IdRepeat,
+                                  CustomKeyDlg::IdRepeatCaption, CustomKeyDlg::IdPlus1,     CustomKeyDlg::IdPlus2,
+                                  CustomKeyDlg::IdSequence1,   CustomKeyDlg::IdSequence2,   CustomKeyDlg::IdSequence3,
+                                  CustomKeyDlg::IdBrowse};
 
 std::optional<platform::StartedProcess> StartBlockerProgram(const std::string& path) {
   std::string error;
@@ -153,13 +158,13 @@ void CustomKeyDlg::InitUI(const RECT& client) {
   text(IdCtrl, L"Ctrl");
   text(IdWin, L"Win");
   text(IdAlt, L"Alt");
-  text(IdOk, KbText(60));
+  text(IdOk, KbText(kb_text::kApply));
   auto image = [this](int id, const wchar_t* file, int states) {
     if (MControl* control = GetControl(id)) control->SetImage(file, states);
   };
   image(IdClose, L"sysbtn_close.png", 4);
   if (auto* close = GetControlAs<MControlFont>(IdClose)) {
-    close->SetTooltip(KbText(2));
+    close->SetTooltip(KbText(kb_text::kClose));
     close->SetTitle(L"\u00D7");  // shown while no skin picture is there
     close->SetAlignment(1);
   }

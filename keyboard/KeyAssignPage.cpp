@@ -12,10 +12,17 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
+#include "lighting/MusicPageIds.h"
 #include "zuvi/key_func_control.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/list_box.h"
 #include "zuvi/menu.h"
+
+using namespace kb_ids;
 
 using page_controls::Box;
 using page_controls::Check;
@@ -30,34 +37,34 @@ constexpr int kFnKeyUsage = 175;  // the Fn key: its function holds in both laye
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
-    {.id = 59, .className = L"CArea", .area = true},
-    {.id = 60, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = 100, .label = L"+", .centred = true},
-    {.id = 61, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = 101, .label = L"\u2212", .centred = true},
-    {.id = 62, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = 102, .label = L"\u270E", .centred = true},
-    {.id = 63, .className = L"CImageButton", .image = L"imgbtn_import.png", .imageStates = 4, .tooltip = 103, .label = L"\u2193", .centred = true},
-    {.id = 64, .className = L"CImageButton", .image = L"imgbtn_export.png", .imageStates = 4, .tooltip = 104, .label = L"\u2191", .centred = true},
-    {.id = 65, .className = L"CArea", .area = true},
-    {.id = 66, .className = L"QelListBox", .image = L"img_edit.png"},
-    {.id = 67, .className = L"MText", .area = true, .text = 105},
-    {.id = 68, .className = L"CArea", .area = true},
-    {.id = 69, .className = L"QelListBox"},
+    {.id = kProfilePanel, .className = L"CArea", .area = true},
+    {.id = kProfileNew, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = 100, .label = L"+", .centred = true},
+    {.id = kProfileDelete, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = 101, .label = L"\u2212", .centred = true},
+    {.id = kProfileRename, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = 102, .label = L"\u270E", .centred = true},
+    {.id = kProfileImport, .className = L"CImageButton", .image = L"imgbtn_import.png", .imageStates = 4, .tooltip = 103, .label = L"\u2193", .centred = true},
+    {.id = kProfileExport, .className = L"CImageButton", .image = L"imgbtn_export.png", .imageStates = 4, .tooltip = 104, .label = L"\u2191", .centred = true},
+    {.id = kProfileListFrame, .className = L"CArea", .area = true},
+    {.id = kProfileList, .className = L"QelListBox", .image = L"img_edit.png"},
+    {.id = kPresetCaption, .className = L"MText", .area = true, .text = 105},
+    {.id = kPresetListFrame, .className = L"CArea", .area = true},
+    {.id = kPresetList, .className = L"QelListBox"},
 };
 // clang-format on
 
 // After the keyboard view 70, which the page makes in between.
 // clang-format off
 constexpr page_controls::ControlSpec kControlsAfterView[] = {
-    {.id = 71, .className = L"KeyFuncControl", .image = L"icon//icon_menu.png"},
-    {.id = 72, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95},
-    {.id = 73, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96},
-    {.id = 74, .className = L"KeyLayerButton", .text = 98, .group = L"FN_SWITCH"},
-    {.id = 75, .className = L"KeyLayerButton", .text = 99, .group = L"FN_SWITCH"},
+    {.id = kKeyFuncControl, .className = L"KeyFuncControl", .image = L"icon//icon_menu.png"},
+    {.id = kKeyAssignLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer},
+    {.id = kKeyAssignLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer},
+    {.id = kFnSwitch, .className = L"KeyLayerButton", .text = 98, .group = L"FN_SWITCH"},
+    {.id = kFnSwitch2, .className = L"KeyLayerButton", .text = 99, .group = L"FN_SWITCH"},
 };
 // clang-format on
 
 // The layer button pairs of every page that has one; the pressed one of each pair shows it.
 constexpr std::pair<int, int> kLayerButtonPairs[] = {
-    {72, 73}, {119, 120}, {185, 186}, {229, 230}, {310, 311}};
+    {kKeyAssignLayerP, kKeyAssignLayerN}, {kLightLayerP, kLightLayerN}, {kCustomLightLayerP, kCustomLightLayerN}, {kCustomLightModeLayerP, kCustomLightModeLayerN}, {kMusicLayerP, kMusicLayerN}};
 
 KeyboardCtrl* View(const KeyboardDlg& dlg) { return dlg.GetKeyView(kb_ids::kKeyAssignView); }
 KeyFuncControl* Chooser(const KeyboardDlg& dlg) {
@@ -145,23 +152,23 @@ void KeyboardDlg::LayoutKeyAssignPage(const RECT& client) {
   auto at = [&](int id, int left, int t, int right, int bottom) {
     Place(*this, id, Box(left, t, right, bottom));
   };
-  at(59, 71, 60, 290, b - 1);
-  for (int i = 0; i < 5; ++i) at(60 + i, 101 + 35 * i, 70, 131 + 35 * i, 90);
+  at(kProfilePanel, 71, 60, 290, b - 1);
+  for (int i = 0; i < 5; ++i) at(kProfileNew + i, 101 + 35 * i, 70, 131 + 35 * i, 90);
   if (m_keyAssignOption == 0) {
-    at(65, 71, 100, 290, b - 1);
-    at(66, 71, 100, 290, b - 1);
+    at(kProfileListFrame, 71, 100, 290, b - 1);
+    at(kProfileList, 71, 100, 290, b - 1);
   } else {
     const int m = (b - top) / 2;
-    at(65, 81, 100, 280, m);
-    at(66, 81, 105, 280, m - 5);
-    at(67, 71, m, 290, m + 30);
-    at(68, 81, m + 30, 280, b - 1);
-    at(69, 81, m + 35, 280, b - 5);
+    at(kProfileListFrame, 81, 100, 280, m);
+    at(kProfileList, 81, 105, 280, m - 5);
+    at(kPresetCaption, 71, m, 290, m + 30);
+    at(kPresetListFrame, 81, m + 30, 280, b - 1);
+    at(kPresetList, 81, m + 35, 280, b - 5);
   }
   if (m_keyLayoutOption) {
     const int c = (r - 65 - 560) / 2;
-    at(72, c + 300, 80, c + 400, 110);
-    at(73, c + 430, 80, c + 530, 110);
+    at(kKeyAssignLayerP, c + 300, 80, c + 400, 110);
+    at(kKeyAssignLayerN, c + 430, 80, c + 530, 110);
     const auto [fn, fn2] = FnSwitchRects(r, g_languageId.load());
     Place(*this, kb_ids::kFnSwitch, fn);
     Place(*this, kb_ids::kFnSwitch2, fn2);
@@ -405,4 +412,23 @@ int KeyboardDlg::StoreFnSwitch(int value) {
   Check(*this, value == 0 ? kb_ids::kFnSwitch : kb_ids::kFnSwitch2, true);
   if (saved) PostTask(TaskSendSystemSettings);
   return 1;
+}
+
+std::span<const page_routes::Route> page_routes::KeyAssignRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kProfileList, &D::OnProfileListNotify),
+      Notify(kPresetList, &D::OnPresetListNotify),
+      Notify(kKeyAssignView, &D::OnKeyboardCtrlNotify),
+      Notify(kKeyFuncControl, &D::OnKeyFuncControlNotify),
+      Click(kProfileNew, &D::NewProfile),
+      Click(kProfileDelete, &D::DeleteProfile),
+      Click(kProfileRename, [](D& dlg, int) { return RenameRow(dlg, kProfileList); }),
+      Click(kProfileImport, &D::ImportProfile),
+      Click(kProfileExport, &D::ExportProfile),
+      Click(kKeyAssignLayerP, &D::OnLayerButtonP),
+      Click(kKeyAssignLayerN, &D::OnLayerButtonN),
+      Click(kFnSwitch, &D::OnFnSwitch),
+      Click(kFnSwitch2, &D::OnFnSwitch2),
+  };
+  return kRoutes;
 }

@@ -12,12 +12,13 @@
 #include "zuvi/list_box.h"
 #include "zuvi/menu.h"
 
+using namespace kb_ids;
+
 using page_controls::Enable;
 
 namespace {
 
 constexpr int kDefaultProfileText = 150;
-constexpr int kPresetList = 69;
 constexpr std::size_t kPresetsShown = 2;  // the third built-in layout is not offered
 
 QelListBox* Profiles(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kb_ids::kProfileList); }
@@ -109,11 +110,11 @@ int KeyboardDlg::OnProfileListNotify(int code) {
     case 5: {
       MenuWnd menu(GetSafeHwnd(), WM_PROFILE_MENU_COMMAND);
       if (list->GetCurSel() < 0) {
-        menu.AddMenu(607, KbText(50));
+        menu.AddMenu(607, KbText(kb_text::kImport));
       } else {
-        menu.AddMenu(605, KbText(51));
-        menu.AddMenu(606, KbText(52));
-        menu.AddMenu(608, KbText(53));
+        menu.AddMenu(605, KbText(kb_text::kDelete));
+        menu.AddMenu(606, KbText(kb_text::kRenameMacro));
+        menu.AddMenu(608, KbText(kb_text::kExport));
       }
       menu.TrackPopup();
       return 1;
@@ -124,7 +125,7 @@ int KeyboardDlg::OnProfileListNotify(int code) {
       const int profileId = static_cast<int>(list->GetItemData(row));
       const std::wstring name = list->GetItemText(row);
       if (name.empty()) {
-        platform::UserDialogs().MessageBox(KbText(153), KbText(52));
+        platform::UserDialogs().MessageBox(KbText(kb_text::kNameEmpty), KbText(kb_text::kRenameMacro));
         std::wstring stored;
         m_configDB.GetKeyProfileName(profileId, &stored);
         list->ModifyItemString(row, ShownName(stored));
@@ -174,7 +175,7 @@ int KeyboardDlg::OnProfileCommand(int menuId) {
 int KeyboardDlg::ImportProfile() {
   QelListBox* list = Profiles(*this);
   const std::vector<std::wstring> files =
-      platform::UserDialogs().OpenFiles(KbText(50), L"Custom Key (*.xml)", false);
+      platform::UserDialogs().OpenFiles(KbText(kb_text::kImport), L"Custom Key (*.xml)", false);
   if (!list || files.empty() || files.front().empty()) return 0;
   const std::wstring& path = files.front();
   std::error_code error;

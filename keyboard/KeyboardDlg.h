@@ -26,7 +26,11 @@
 #include "device/LcdAnimation.h"
 #include "device/MacroImage.h"
 #include "device/SystemPackets.h"
+#include "keyboard/KeyAssignIds.h"
+#include "keyboard/KeyboardFrameIds.h"
 #include "keyboard/KeyboardTasks.h"
+#include "keyboard/MacroPageIds.h"
+#include "keyboard/SettingsPageIds.h"
 #include "lighting/Visualizer.h"
 #include "platform/audio/audio_capture.h"
 #include "platform/clock/clock.h"
@@ -47,58 +51,6 @@ inline constexpr UINT WM_PROFILE_MENU_COMMAND = 0x722;
 inline constexpr UINT WM_MACRO_MENU_COMMAND = 0x723;
 inline constexpr UINT WM_LIGHT_EDITOR_MENU_COMMAND = 0x725;
 inline constexpr UINT WM_LCD_MENU_COMMAND = 0x729;
-
-// Control ids the window itself touches (the pages name the rest).
-namespace kb_ids {
-inline constexpr int kBackground = 32;
-inline constexpr int kLogo = 33;
-inline constexpr int kPageIcon = 35;
-inline constexpr int kCaptionKeyAssign = 36;
-inline constexpr int kCaptionMacro = 37;
-inline constexpr int kCaptionLighting = 38;
-inline constexpr int kCaptionMusic = 39;
-inline constexpr int kCaptionCustomLight = 42;
-inline constexpr int kCaptionSettings = 43;
-inline constexpr int kCaptionCustomLightMode = 34;
-inline constexpr int kCaptionScreen = 47;
-inline constexpr int kLightPageButton1 = 40;
-inline constexpr int kLightPageButton2 = 41;
-inline constexpr int kClose = 44;
-inline constexpr int kMinimize = 45;
-inline constexpr int kMaximize = 46;
-inline constexpr int kHome = 48;
-inline constexpr int kTabs = 50;
-inline constexpr int kPageKeyAssign = 51;
-inline constexpr int kPageLighting = 52;
-inline constexpr int kPageCustomLight = 53;
-inline constexpr int kPageMacro = 54;
-inline constexpr int kPageSettings = 55;
-inline constexpr int kPageMusic = 56;
-inline constexpr int kPageCustomLightMode = 57;
-inline constexpr int kPageScreen = 58;
-inline constexpr int kProfileList = 66;
-inline constexpr int kKeyAssignView = 70;
-inline constexpr int kKeyFuncControl = 71;
-inline constexpr int kFnSwitch = 74;
-inline constexpr int kFnSwitch2 = 75;
-inline constexpr int kLightModeList = 77;
-inline constexpr int kLightingView = 79;
-inline constexpr int kCustomLightList = 138;
-inline constexpr int kCustomLightView = 144;
-inline constexpr int kCustomLightSwitch = 153;
-inline constexpr int kCustomLightModeList = 195;
-inline constexpr int kCustomLightModeView = 197;
-inline constexpr int kMacroList = 234;
-inline constexpr int kMacroFixedDelayEdit = 252;
-inline constexpr int kMacroStopRecording = 255;
-inline constexpr int kSettingsView = 277;
-inline constexpr int kMusicModeList = 294;
-inline constexpr int kMusicView = 296;
-inline constexpr int kScreenSlotList = 323;
-inline constexpr int kScreenGridCheck = 331;
-inline constexpr int kScreenEditor = 332;
-inline constexpr int kScreenTextEdit = 339;
-}  // namespace kb_ids
 
 // KeyboardTab: the item ids of the tab column.
 enum KeyboardTab : int {
@@ -356,6 +308,8 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   void EnableMacroEditControls(bool enable);
   // The macro whose events list 262 shows; 0 for none.
   int ShownMacroId();
+  // False while the macro on show has edits that were not stored; the page's lock is taken.
+  bool MacroEditsSaved();
 
   // Macro recording and event editing.
   virtual int OnRawInput(LPARAM rawInput);
@@ -629,7 +583,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<int> m_lcdFrameIndex{0};  // -1 while no frame is selected
   int m_lcdSlotNumber = 0;
   std::atomic<std::uint8_t> m_lcdDirty{0};
-  int m_lcdColorButton = 359;
+  int m_lcdColorButton;  // the screen page's default colour button in use
   std::atomic<bool> m_lcdEditMode{false};  // button 335: the slot and frame controls stay locked
   // The audio analyser of the music page (its rendering follows the music tab).
   std::unique_ptr<Visualizer> m_visualizer = std::make_unique<Visualizer>();

@@ -9,6 +9,8 @@
 #include "zuvi/static_controls.h"
 #include "zuvi/tab.h"
 
+using namespace kb_ids;
+
 namespace kb_frame {
 
 namespace {

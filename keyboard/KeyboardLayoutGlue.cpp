@@ -4,6 +4,10 @@
 #include "common/strings.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
+#include "lighting/MusicPageIds.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "device/LightingPackets.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
 
 namespace {
 

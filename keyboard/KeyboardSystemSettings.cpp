@@ -4,9 +4,12 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
+#include "lighting/LcdPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
+
+using namespace kb_ids;
 
 namespace {
 
@@ -37,13 +40,13 @@ void KeyboardDlg::SendSystemSettings(int profile) {
     return StoredFlag(m_configDB, profile, key);
   };
   SystemSettings settings;
-  settings.gameMode = flag(283, L"gamemode");
-  settings.blockAltTab = flag(284, L"disable_alttab");
-  settings.blockAltF4 = flag(285, L"disable_altf4");
-  settings.blockWindowsKeys = flag(286, L"disable_win");
+  settings.gameMode = flag(kb_ids::kGameMode, L"gamemode");
+  settings.blockAltTab = flag(kb_ids::kBlockAltTab, L"disable_alttab");
+  settings.blockAltF4 = flag(kb_ids::kBlockAltF4, L"disable_altf4");
+  settings.blockWindowsKeys = flag(kb_ids::kBlockWin, L"disable_win");
   settings.fnLayerSwitch = flag(kb_ids::kFnSwitch2, L"fn_switchfunction");
   settings.sleepLight = StoredNumber(m_configDB, profile, L"sleep_light");
-  if (auto* response = GetControlAs<MComboBox>(270))
+  if (auto* response = GetControlAs<MComboBox>(kResponseCombo))
     settings.responseTime = static_cast<int>(response->GetCurData());  // 0 without a selection
   else
     settings.responseTime = StoredNumber(m_configDB, profile, L"button_respondtime");

@@ -5,10 +5,14 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
+#include "lighting/LcdPageIds.h"
+#include "lighting/LightPageIds.h"
 #include "platform/process_wait.h"
 #include "shell/ui_message_box.h"
 #include "zuvi/list_box.h"
 #include "zuvi/manager.h"
+
+using namespace kb_ids;
 
 // ---------------------------------------------------------------------------------------------
 // KeyboardTaskList
@@ -50,10 +54,10 @@ namespace {
 constexpr int kUpdaterWaitSliceMs = 50;
 
 // The editing tools of the screen page.
-constexpr int kLcdEditControls[] = {326, 332, 339, 342, 343, 344, 345, 346, 347, 349, 348, 351,
-                                    352, 356, 357, 358, 359, 360, 361, 362, 363, 364, 366};
+constexpr int kLcdEditControls[] = {kScreenDeleteSlot, kScreenEditor, kScreenTextEdit, kScreenFontSizeEdit, kScreenAddText, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenDeleteFrame, kScreenPalette3,
+                                    kScreenPalette2, kScreenRedEdit, kScreenGreenEdit, kScreenBlueEdit, kScreenColorButton1, kScreenColorButton2, kScreenColorButton3, kScreenColorButton4, kScreenColorButton5, kScreenColorButton6, kScreenSaveFrames};
 // Of those, what the edit mode of the screen page (button 335) keeps locked.
-constexpr int kLcdLockedWhileEditing[] = {326, 332, 344, 345, 346, 347, 349, 366};
+constexpr int kLcdLockedWhileEditing[] = {kScreenDeleteSlot, kScreenEditor, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenSaveFrames};
 
 bool LockedWhileEditing(int id) {
   for (int locked : kLcdLockedWhileEditing)

@@ -10,10 +10,13 @@
 #include "keyboard/MacroEvents.h"
 #include "keyboard/MacroExchange.h"
 #include "keyboard/MacroPageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "platform/qt/dialogs.h"
 #include "zuvi/manager.h"
 #include "zuvi/menu.h"
 #include "zuvi/static_controls.h"
+
+using namespace kb_ids;
 
 using namespace macro_page;
 
@@ -23,51 +26,51 @@ constexpr int kNewMacroText = 531;
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
-    {.id = 231, .className = L"CArea", .area = true},
-    {.id = 232, .className = L"CArea", .area = true},
-    {.id = 233, .className = L"MText", .area = true, .text = 500},
-    {.id = 234, .className = L"QelListBox", .image = L"img_edit.png"},
-    {.id = 235, .className = L"MText", .area = true, .text = 501},
-    {.id = 236, .className = L"MComboBox", .image = L"img_combobox.png"},
-    {.id = 237, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 504, .group = L"MACRO_EVENT"},
-    {.id = 238, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 505, .group = L"MACRO_EVENT"},
-    {.id = 239, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 506, .group = L"MACRO_EVENT"},
-    {.id = 240, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 241, .className = L"MEdit", .image = L"img_edit.png", .visible = false},
-    {.id = 242, .className = L"MComboBox", .image = L"img_combobox.png", .visible = false},
-    {.id = 243, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 510},
-    {.id = 244, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 511},
-    {.id = 245, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 512},
-    {.id = 246, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 54},
-    {.id = 247, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 50},
-    {.id = 248, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 53},
-    {.id = 249, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 517, .group = L"DELAY_TIME"},
-    {.id = 250, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 518, .group = L"DELAY_TIME"},
-    {.id = 251, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 519, .group = L"DELAY_TIME"},
-    {.id = 252, .className = L"MEdit", .image = L"img_edit.png", .imageStates = 4},
-    {.id = 253, .className = L"MText", .area = true, .text = 520},
-    {.id = 254, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 521},
-    {.id = 255, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 522, .visible = false},
-    {.id = 256, .className = L"CArea", .area = true},
-    {.id = 257, .className = L"MText", .area = true, .text = 523},
-    {.id = 258, .className = L"CImageButton", .image = L"btn_record_time.png", .tooltip = 525},
-    {.id = 259, .className = L"CImageButton", .image = L"btn_record_up.png", .tooltip = 526, .label = L"\u2191", .centred = true},
-    {.id = 260, .className = L"CImageButton", .image = L"btn_record_down.png", .tooltip = 527, .label = L"\u2193", .centred = true},
-    {.id = 261, .className = L"CImageButton", .image = L"btn_record_del.png", .tooltip = 512, .label = L"\u2212", .centred = true},
-    {.id = 262, .className = L"CRecordList", .image = L"img_edit.png"},
-    {.id = 263, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 524},
+    {.id = kMacroPanel, .className = L"CArea", .area = true},
+    {.id = kMacroListFrame, .className = L"CArea", .area = true},
+    {.id = kMacroListCaption, .className = L"MText", .area = true, .text = 500},
+    {.id = kMacroList, .className = L"QelListBox", .image = L"img_edit.png"},
+    {.id = kMacroInsertCaption, .className = L"MText", .area = true, .text = 501},
+    {.id = kMacroInsertWhere, .className = L"MComboBox", .image = L"img_combobox.png"},
+    {.id = kMacroKindKey, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 504, .group = L"MACRO_EVENT"},
+    {.id = kMacroKindMouse, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 505, .group = L"MACRO_EVENT"},
+    {.id = kMacroKindDelay, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 506, .group = L"MACRO_EVENT"},
+    {.id = kMacroKeyEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kMacroDelayEdit, .className = L"MEdit", .image = L"img_edit.png", .visible = false},
+    {.id = kMacroButtonCombo, .className = L"MComboBox", .image = L"img_combobox.png", .visible = false},
+    {.id = kMacroInsertEvent, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 510},
+    {.id = kMacroNew, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 511},
+    {.id = kMacroDelete, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 512},
+    {.id = kMacroSelect, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 54},
+    {.id = kMacroImport, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 50},
+    {.id = kMacroExport, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 53},
+    {.id = kMacroDelayRecorded, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 517, .group = L"DELAY_TIME"},
+    {.id = kMacroDelayNone, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 518, .group = L"DELAY_TIME"},
+    {.id = kMacroDelayFixed, .className = L"CRadioButton", .image = L"btn_radiobox.png", .text = 519, .group = L"DELAY_TIME"},
+    {.id = kMacroFixedDelayEdit, .className = L"MEdit", .image = L"img_edit.png", .imageStates = 4},
+    {.id = kMacroFixedDelayUnit, .className = L"MText", .area = true, .text = 520},
+    {.id = kMacroStartRecording, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 521},
+    {.id = kMacroStopRecording, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 522, .visible = false},
+    {.id = kMacroEventsFrame, .className = L"CArea", .area = true},
+    {.id = kMacroEventsCaption, .className = L"MText", .area = true, .text = 523},
+    {.id = kMacroSetDelay, .className = L"CImageButton", .image = L"btn_record_time.png", .tooltip = 525},
+    {.id = kMacroEventUp, .className = L"CImageButton", .image = L"btn_record_up.png", .tooltip = 526, .label = L"\u2191", .centred = true},
+    {.id = kMacroEventDown, .className = L"CImageButton", .image = L"btn_record_down.png", .tooltip = 527, .label = L"\u2193", .centred = true},
+    {.id = kMacroEventDelete, .className = L"CImageButton", .image = L"btn_record_del.png", .tooltip = 512, .label = L"\u2212", .centred = true},
+    {.id = kMacroEvents, .className = L"CRecordList", .image = L"img_edit.png"},
+    {.id = kMacroApply, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 524},
 };
 // clang-format on
 
-constexpr int kPageControlIds[] = {236, 237, 238, 239, 240, 241, 242, 243, 245, 246, 248,
-                                   249, 250, 251, 254, 255, 258, 259, 260, 261, 262, 263};
+constexpr int kPageControlIds[] = {kMacroInsertWhere, kMacroKindKey, kMacroKindMouse, kMacroKindDelay, kMacroKeyEdit, kMacroDelayEdit, kMacroButtonCombo, kMacroInsertEvent, kMacroDelete, kMacroSelect, kMacroExport,
+                                   kMacroDelayRecorded, kMacroDelayNone, kMacroDelayFixed, kMacroStartRecording, kMacroStopRecording, kMacroSetDelay, kMacroEventUp, kMacroEventDown, kMacroEventDelete, kMacroEvents, kMacroApply};
 
 using page_controls::Box;
 
 using page_controls::Place;
 
-QelListBox* List(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kList); }
-CRecordList* Events(const KeyboardDlg& dlg) { return dlg.GetControlAs<CRecordList>(kEvents); }
+QelListBox* List(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kMacroList); }
+CRecordList* Events(const KeyboardDlg& dlg) { return dlg.GetControlAs<CRecordList>(kMacroEvents); }
 
 int SelectedMacroId(const KeyboardDlg& dlg) {
   QelListBox* list = List(dlg);
@@ -87,24 +90,24 @@ void ShowBox(const std::wstring& text, const std::wstring& title) {
 
 void KeyboardDlg::CreateMacroPage() {
   page_controls::CreatePageControls(*this, GetControl(kb_ids::kPageMacro), kControls);
-  if (auto* where = GetControlAs<MComboBox>(kInsertWhere)) {
+  if (auto* where = GetControlAs<MComboBox>(kMacroInsertWhere)) {
     where->AddString(KbText(502), 0);
     where->AddString(KbText(503), 1);
     where->SetCurSel(0);
   }
-  if (auto* buttons = GetControlAs<MComboBox>(kButtonCombo)) {
+  if (auto* buttons = GetControlAs<MComboBox>(kMacroButtonCombo)) {
     buttons->AddString(KbText(507), 1);
     buttons->AddString(KbText(508), 2);
     buttons->AddString(KbText(509), 3);
     buttons->SetCurSel(0);
   }
-  Check(*this, kKindKey);
-  Check(*this, kDelayRecorded);
-  if (auto* key = GetControlAs<MEdit>(kKeyEdit)) key->SetCaptureMode(true);
-  if (auto* delay = GetControlAs<MEdit>(kDelayEdit)) delay->SetInputMode(MEdit::DigitsOnly);
-  SetEditText(*this, kFixedDelayEdit, L"10");
-  if (auto* fixed = GetControlAs<MEdit>(kFixedDelayEdit)) fixed->SetInputMode(MEdit::DigitsOnly);
-  Enable(*this, kFixedDelayEdit, false);
+  Check(*this, kMacroKindKey);
+  Check(*this, kMacroDelayRecorded);
+  if (auto* key = GetControlAs<MEdit>(kMacroKeyEdit)) key->SetCaptureMode(true);
+  if (auto* delay = GetControlAs<MEdit>(kMacroDelayEdit)) delay->SetInputMode(MEdit::DigitsOnly);
+  SetEditText(*this, kMacroFixedDelayEdit, L"10");
+  if (auto* fixed = GetControlAs<MEdit>(kMacroFixedDelayEdit)) fixed->SetInputMode(MEdit::DigitsOnly);
+  Enable(*this, kMacroFixedDelayEdit, false);
   m_imageList.RemoveAll();
   const std::wstring skin = Manager::GetSkinDir();
   for (const wchar_t* icon :
@@ -118,27 +121,27 @@ void KeyboardDlg::LayoutMacroPage(const RECT& client) {
   const int w = client.right;
   const int h = client.bottom;
   auto at = [&](int id, int l, int t, int r, int b) { Place(*this, id, Box(l, t, r, b)); };
-  at(231, 71, 60, 290, h - 1);
-  at(233, 81, 60, 191, 90);
-  at(234, 71, 90, 290, h - 1);
-  at(232, 71, 90, 290, h - 1);
-  at(235, 350, 120, 510, 150);
-  at(236, 350, 150, 710, 180);
-  for (int i = 0; i < 3; ++i) at(237 + i, 350 + 120 * i, 185, 450 + 120 * i, 215);
-  for (int id : {240, 241, 242}) at(id, 350, 215, 650, 245);
-  at(243, 350, 250, 450, 280);
-  for (int i = 0; i < 3; ++i) at(244 + i, 350 + 100 * i, h - 300, 440 + 100 * i, h - 270);
-  for (int i = 0; i < 2; ++i) at(247 + i, 350 + 100 * i, h - 265, 440 + 100 * i, h - 235);
-  for (int i = 0; i < 3; ++i) at(249 + i, 350, h - 180 + 35 * i, 550, h - 150 + 35 * i);
-  at(252, 455, h - 110, 555, h - 80);
-  at(253, 560, h - 110, 610, h - 80);
-  at(254, 350, h - 60, 510, h - 30);
-  at(255, 350, h - 60, 510, h - 30);
-  at(257, 780, 120, 900, 150);
-  at(256, 780, 150, w - 50, h - 80);
-  at(262, 790, 160, w - 60, h - 90);
-  at(263, w - 150, h - 70, w - 50, h - 40);
-  const int buttons[] = {260, 259, 261};
+  at(kMacroPanel, 71, 60, 290, h - 1);
+  at(kMacroListCaption, 81, 60, 191, 90);
+  at(kMacroList, 71, 90, 290, h - 1);
+  at(kMacroListFrame, 71, 90, 290, h - 1);
+  at(kMacroInsertCaption, 350, 120, 510, 150);
+  at(kMacroInsertWhere, 350, 150, 710, 180);
+  for (int i = 0; i < 3; ++i) at(kMacroKindKey + i, 350 + 120 * i, 185, 450 + 120 * i, 215);
+  for (int id : {kMacroKeyEdit, kMacroDelayEdit, kMacroButtonCombo}) at(id, 350, 215, 650, 245);
+  at(kMacroInsertEvent, 350, 250, 450, 280);
+  for (int i = 0; i < 3; ++i) at(kMacroNew + i, 350 + 100 * i, h - 300, 440 + 100 * i, h - 270);
+  for (int i = 0; i < 2; ++i) at(kMacroImport + i, 350 + 100 * i, h - 265, 440 + 100 * i, h - 235);
+  for (int i = 0; i < 3; ++i) at(kMacroDelayRecorded + i, 350, h - 180 + 35 * i, 550, h - 150 + 35 * i);
+  at(kMacroFixedDelayEdit, 455, h - 110, 555, h - 80);
+  at(kMacroFixedDelayUnit, 560, h - 110, 610, h - 80);
+  at(kMacroStartRecording, 350, h - 60, 510, h - 30);
+  at(kMacroStopRecording, 350, h - 60, 510, h - 30);
+  at(kMacroEventsCaption, 780, 120, 900, 150);
+  at(kMacroEventsFrame, 780, 150, w - 50, h - 80);
+  at(kMacroEvents, 790, 160, w - 60, h - 90);
+  at(kMacroApply, w - 150, h - 70, w - 50, h - 40);
+  const int buttons[] = {kMacroEventDown, kMacroEventUp, kMacroEventDelete};
   for (int i = 0; i < 3; ++i) at(buttons[i], w - 92 - 30 * i, 120, w - 72 - 30 * i, 140);
 }
 
@@ -147,13 +150,18 @@ void KeyboardDlg::EnableMacroPageControls(bool enable) {
 }
 
 void KeyboardDlg::EnableMacroEditControls(bool enable) {
-  for (int id = 234; id <= 263; ++id)
-    if (id == 234 || (id >= 236 && id <= 251) || id >= 258) Enable(*this, id, enable);
+  for (int id = kMacroList; id <= kMacroApply; ++id)
+    if (id == kMacroList || (id >= kMacroInsertWhere && id <= kMacroDelayFixed) || id >= kMacroSetDelay) Enable(*this, id, enable);
 }
 
 int KeyboardDlg::ShownMacroId() {
   std::lock_guard guard(m_macroLock);
   return m_shownMacroId;
+}
+
+bool KeyboardDlg::MacroEditsSaved() {
+  std::lock_guard guard(m_macroLock);
+  return m_macroSaved != 0;
 }
 
 void KeyboardDlg::LoadMacroList() {
@@ -184,24 +192,24 @@ void KeyboardDlg::ShowMacroRecords(int macroId) {
   CRecordList* events = Events(*this);
   if (!events) return;
   events->ResetContent();
-  if (auto* where = GetControlAs<MComboBox>(kInsertWhere)) where->SetCurSel(0);
-  Check(*this, kKindKey);
-  SetEditText(*this, kKeyEdit, L"");
-  ShowCtl(*this, kKeyEdit, true);
-  ShowCtl(*this, kDelayEdit, false);
-  ShowCtl(*this, kButtonCombo, false);
-  Check(*this, kDelayRecorded);
-  SetEditText(*this, kFixedDelayEdit, L"10");
-  Enable(*this, kFixedDelayEdit, false);
+  if (auto* where = GetControlAs<MComboBox>(kMacroInsertWhere)) where->SetCurSel(0);
+  Check(*this, kMacroKindKey);
+  SetEditText(*this, kMacroKeyEdit, L"");
+  ShowCtl(*this, kMacroKeyEdit, true);
+  ShowCtl(*this, kMacroDelayEdit, false);
+  ShowCtl(*this, kMacroButtonCombo, false);
+  Check(*this, kMacroDelayRecorded);
+  SetEditText(*this, kMacroFixedDelayEdit, L"10");
+  Enable(*this, kMacroFixedDelayEdit, false);
 
   MacroDataRow macro;
   const bool found = macroId > 0 && m_configDB.GetMacro(macroId, &macro);
   if (found) {
-    if (macro.delay_type == 2) Check(*this, kDelayNone);
+    if (macro.delay_type == 2) Check(*this, kMacroDelayNone);
     if (macro.delay_type == 3) {
-      Check(*this, kDelayFixed);
-      Enable(*this, kFixedDelayEdit, true);
-      SetEditText(*this, kFixedDelayEdit, std::to_wstring(macro.delay_time));
+      Check(*this, kMacroDelayFixed);
+      Enable(*this, kMacroFixedDelayEdit, true);
+      SetEditText(*this, kMacroFixedDelayEdit, std::to_wstring(macro.delay_time));
     }
   }
   std::vector<MacroRecordRow*> rows;
@@ -235,7 +243,7 @@ int KeyboardDlg::OnMacroListNotify(int code) {
   QelListBox* list = List(*this);
   if (!list) return 0;
   switch (code) {
-    case 1: {
+    case NOTIFY_SELCHANGE: {
       // Edits of the macro on show are kept before another one is shown.
       bool unsaved = false;
       int shown = 0;
@@ -264,33 +272,33 @@ int KeyboardDlg::OnMacroListNotify(int code) {
       ShowMacroRecords(macroId);
       return 1;
     }
-    case 5: {
+    case NOTIFY_RCLICK: {
       MenuWnd menu(GetSafeHwnd(), WM_MACRO_MENU_COMMAND);
       if (list->GetCurSel() >= 0) {
-        menu.AddMenu(605, KbText(51));
-        menu.AddMenu(609, KbText(58));
-        menu.AddMenu(606, KbText(54));
-        menu.AddMenu(607, KbText(50));
+        menu.AddMenu(605, KbText(kb_text::kDelete));
+        menu.AddMenu(609, KbText(kb_text::kRename));
+        menu.AddMenu(606, KbText(kb_text::kCopy));
+        menu.AddMenu(607, KbText(kb_text::kImport));
       } else {
         int copied = 0;
         {
           std::lock_guard guard(m_macroLock);
           copied = m_curMacroId;
         }
-        menu.AddMenu(600, KbText(59));
-        menu.AddMenu(607, KbText(50));
-        if (copied > 0) menu.AddMenu(610, KbText(55));
+        menu.AddMenu(600, KbText(kb_text::kNewMacro));
+        menu.AddMenu(607, KbText(kb_text::kImport));
+        if (copied > 0) menu.AddMenu(610, KbText(kb_text::kPaste));
       }
       menu.TrackPopup();
       return 1;
     }
-    case 29: {
+    case NOTIFY_EDIT_END: {
       const int row = list->GetCurSel();
       if (row < 0) return 0;
       const int macroId = static_cast<int>(list->GetItemData(row));
       const std::wstring name = list->GetItemText(row);
       if (name.empty()) {
-        ShowBox(KbText(153), KbText(52));
+        ShowBox(KbText(kb_text::kNameEmpty), KbText(kb_text::kRenameMacro));
         MacroDataRow stored;
         if (m_configDB.GetMacro(macroId, &stored)) list->ModifyItemString(row, ShownName(stored.name));
         return 0;
@@ -332,7 +340,7 @@ int KeyboardDlg::OnMacroMenuCommand(int menuId) {
 int KeyboardDlg::NewMacro() {
   QelListBox* list = List(*this);
   if (!list) return 0;
-  if (m_macroSaved == 0 && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
+  if (!MacroEditsSaved() && ShownMacroId() > 0) ApplyMacro();  // the edits of the macro on show stay
   const std::wstring name = KbText(kNewMacroText);
   const int macroId = m_configDB.NewMacro(name);
   if (!SavedOrTold(macroId > 0, "macros: new")) return 0;
@@ -417,7 +425,7 @@ int KeyboardDlg::CopyMacro() {
 }
 
 int KeyboardDlg::ApplyMacro() {
-  if (MControl* stop = GetControl(kStop); stop && stop->IsVisible()) {
+  if (MControl* stop = GetControl(kMacroStopRecording); stop && stop->IsVisible()) {
     StopMacroRecording();  // it saves and downloads
     return 1;
   }
@@ -503,7 +511,7 @@ int KeyboardDlg::ExportMacro() {
   if (folder.empty()) return 0;
   MacroDataRow macro;
   if (!m_configDB.GetMacro(macroId, &macro)) {
-    ShowBox(KbText(566), KbText(53));
+    ShowBox(KbText(566), KbText(kb_text::kExport));
     return 0;
   }
   std::vector<MacroRecordRow*> stored;
@@ -517,7 +525,7 @@ int KeyboardDlg::ExportMacro() {
   std::wstring log;
   if (!XmlDocument::WriteTextFile(macro_exchange::BuildMacroFile(macro, events), log, path)) {
     KeyboardLog("macros: export to %s failed", WideToUtf8(path).c_str());
-    ShowBox(KbText(566), KbText(53));
+    ShowBox(KbText(566), KbText(kb_text::kExport));
     return 0;
   }
   return 1;
@@ -527,12 +535,12 @@ int KeyboardDlg::ImportMacro() {
   QelListBox* list = List(*this);
   if (!list) return 0;
   const std::vector<std::wstring> files =
-      platform::UserDialogs().OpenFiles(KbText(50), L"Macros (*.xml)", false);
+      platform::UserDialogs().OpenFiles(KbText(kb_text::kImport), L"Macros (*.xml)", false);
   if (files.empty() || files.front().empty()) return 0;
   const std::wstring& path = files.front();
   auto refuse = [&](const char* why) {
     KeyboardLog("macros: import of %s: %s", WideToUtf8(path).c_str(), why);
-    ShowBox(KbText(565), KbText(50));
+    ShowBox(KbText(565), KbText(kb_text::kImport));
     return 0;
   };
   std::error_code error;
@@ -559,4 +567,41 @@ int KeyboardDlg::ImportMacro() {
   }
   list->AddString(parsed.macro.name, macroId);
   return 1;
+}
+
+namespace {
+
+// The fixed delay is edited only while its radio is checked.
+int SetFixedDelayEdit(KeyboardDlg& dlg, bool enable) {
+  if (MControl* edit = dlg.GetControl(kMacroFixedDelayEdit)) edit->SetEnabled(enable);
+  return 1;
+}
+
+}  // namespace
+
+std::span<const page_routes::Route> page_routes::MacroRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kMacroList, &D::OnMacroListNotify),
+      Notify(kMacroKeyEdit, &D::OnMacroKeyEditNotify),
+      Notify(kMacroEvents, &D::OnRecordListNotify),
+      Click(kMacroKindKey, &D::OnMacroEventKeyRadio),
+      Click(kMacroKindMouse, &D::OnMacroEventMouseRadio),
+      Click(kMacroKindDelay, &D::OnMacroEventDelayRadio),
+      Click(kMacroInsertEvent, &D::InsertMacroEvent),
+      Click(kMacroNew, &D::NewMacro),
+      Click(kMacroDelete, &D::DeleteMacro),
+      Click(kMacroSelect, &D::SelectMacro),
+      Click(kMacroImport, &D::ImportMacro),
+      Click(kMacroExport, &D::ExportMacro),
+      Click(kMacroDelayRecorded, kMacroDelayNone, [](D& dlg, int) { return SetFixedDelayEdit(dlg, false); }),
+      Click(kMacroDelayFixed, [](D& dlg, int) { return SetFixedDelayEdit(dlg, true); }),
+      Click(kMacroStartRecording, &D::StartMacroRecording),
+      Click(kMacroStopRecording, &D::StopMacroRecording),
+      Click(kMacroSetDelay, Absorb),
+      Click(kMacroEventUp, &D::MoveMacroEventUp),
+      Click(kMacroEventDown, &D::MoveMacroEventDown),
+      Click(kMacroEventDelete, &D::DeleteMacroEvent),
+      Click(kMacroApply, &D::ApplyMacro),
+  };
+  return kRoutes;
 }

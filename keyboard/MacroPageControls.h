@@ -1,10 +1,11 @@
-// Helpers the macro page's files share: its control ids and small accessors.
+// Helpers the macro page's files share: small accessors over its controls (ids in MacroPageIds.h).
 #pragma once
 
 #include <string>
 
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardText.h"
+#include "keyboard/MacroPageIds.h"
 #include "keyboard/MacroEvents.h"
 #include "keyboard/PageControls.h"
 #include "zuvi/buttons.h"
@@ -14,21 +15,6 @@
 
 namespace macro_page {
 
-inline constexpr int kList = 234;
-inline constexpr int kInsertWhere = 236;
-inline constexpr int kKindKey = 237;
-inline constexpr int kKindMouse = 238;
-inline constexpr int kKindDelay = 239;
-inline constexpr int kKeyEdit = 240;
-inline constexpr int kDelayEdit = 241;
-inline constexpr int kButtonCombo = 242;
-inline constexpr int kDelayRecorded = 249;
-inline constexpr int kDelayNone = 250;
-inline constexpr int kDelayFixed = 251;
-inline constexpr int kFixedDelayEdit = 252;
-inline constexpr int kStart = 254;
-inline constexpr int kStop = 255;
-inline constexpr int kEvents = 262;
 
 using ::KbText;
 
@@ -44,13 +30,13 @@ using page_controls::ShowCtl;
 inline void ReadDelayChoice(KeyboardDlg& dlg) {
   dlg.m_delayMode = 1;
   dlg.m_fixedDelay = 10;
-  if (Checked(dlg, kDelayRecorded)) {
+  if (Checked(dlg, kb_ids::kMacroDelayRecorded)) {
     dlg.m_delayMode = 1;
-  } else if (Checked(dlg, kDelayNone)) {
+  } else if (Checked(dlg, kb_ids::kMacroDelayNone)) {
     dlg.m_delayMode = 2;
-  } else if (Checked(dlg, kDelayFixed)) {
+  } else if (Checked(dlg, kb_ids::kMacroDelayFixed)) {
     dlg.m_delayMode = 3;
-    dlg.m_fixedDelay = macro_events::ParseDelay(EditText(dlg, kFixedDelayEdit));
+    dlg.m_fixedDelay = macro_events::ParseDelay(EditText(dlg, kb_ids::kMacroFixedDelayEdit));
   }
 }
 

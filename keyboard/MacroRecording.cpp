@@ -6,12 +6,14 @@
 #include "keyboard/MacroPageControls.h"
 #include "keyboard/RawInput.h"
 
+using namespace kb_ids;
+
 using namespace macro_page;
 namespace me = macro_events;
 
 namespace {
 
-CRecordList* Events(const KeyboardDlg& dlg) { return dlg.GetControlAs<CRecordList>(kEvents); }
+CRecordList* Events(const KeyboardDlg& dlg) { return dlg.GetControlAs<CRecordList>(kMacroEvents); }
 
 MacroRecordRow Event(int type, int value, const std::wstring& desc) {
   MacroRecordRow row;
@@ -35,7 +37,7 @@ int KeyboardDlg::OnRawInput(LPARAM rawInput) {
   if (m_recordState == 2 && event.kind == 2) {
     m_capturedKey = event.code;
     m_capturedKeyName = event.name;
-    SetEditText(*this, kKeyEdit, event.name);
+    SetEditText(*this, kMacroKeyEdit, event.name);
     return 1;
   }
   return 0;
@@ -77,7 +79,7 @@ void KeyboardDlg::AddRecordedMacroEvent(const RawInputEvent& event) {
 
 int KeyboardDlg::StartMacroRecording() {
   CRecordList* events = Events(*this);
-  QelListBox* list = GetControlAs<QelListBox>(kList);
+  QelListBox* list = GetControlAs<QelListBox>(kMacroList);
   if (!events || !list) return 0;
   const int capacity = me::RecordingCapacity(list->GetItemCount(), m_configDB.CountMacroRecords());
   m_macroCapacityLeft = capacity;
@@ -88,8 +90,8 @@ int KeyboardDlg::StartMacroRecording() {
   if (capacity < 20) ShowMessageBox(m_hwndMain, KbText(561), KbText(523), 0);
 
   ReadDelayChoice(*this);
-  ShowCtl(*this, kStart, false);
-  ShowCtl(*this, kStop, true);
+  ShowCtl(*this, kMacroStartRecording, false);
+  ShowCtl(*this, kMacroStopRecording, true);
   EnableMacroEditControls(false);
   {
     std::lock_guard guard(m_macroLock);
@@ -105,8 +107,8 @@ int KeyboardDlg::StartMacroRecording() {
 }
 
 int KeyboardDlg::StopMacroRecording() {
-  ShowCtl(*this, kStop, false);
-  ShowCtl(*this, kStart, true);
+  ShowCtl(*this, kMacroStopRecording, false);
+  ShowCtl(*this, kMacroStartRecording, true);
   m_rawInputActive = false;
   ApplyMacro();  // the stop button is hidden, so this saves instead of stopping again
   EnableMacroEditControls(true);
@@ -118,8 +120,8 @@ int KeyboardDlg::StopMacroRecording() {
 }
 
 int KeyboardDlg::OnMacroKeyEditNotify(int code) {
-  if (code == 30) {  // the field took the focus: capture one key
-    SetEditText(*this, kKeyEdit, L"");
+  if (code == NOTIFY_FOCUS) {  // the field took the focus: capture one key
+    SetEditText(*this, kMacroKeyEdit, L"");
     m_capturedKey = 0;
     m_capturedKeyName.clear();
     m_rawInputActive = true;
@@ -127,7 +129,7 @@ int KeyboardDlg::OnMacroKeyEditNotify(int code) {
     m_recordState = 2;
     return 1;
   }
-  if (code == 29 && m_recordState == 2) {
+  if (code == NOTIFY_EDIT_END && m_recordState == 2) {
     m_rawInputActive = false;
     m_recordState = 0;
     return 1;
@@ -136,27 +138,27 @@ int KeyboardDlg::OnMacroKeyEditNotify(int code) {
 }
 
 int KeyboardDlg::OnMacroEventKeyRadio() {
-  SetEditText(*this, kKeyEdit, L"");
+  SetEditText(*this, kMacroKeyEdit, L"");
   m_capturedKeyName.clear();
-  ShowCtl(*this, kKeyEdit, true);
-  ShowCtl(*this, kDelayEdit, false);
-  ShowCtl(*this, kButtonCombo, false);
+  ShowCtl(*this, kMacroKeyEdit, true);
+  ShowCtl(*this, kMacroDelayEdit, false);
+  ShowCtl(*this, kMacroButtonCombo, false);
   return 1;
 }
 
 int KeyboardDlg::OnMacroEventMouseRadio() {
-  if (auto* combo = GetControlAs<MComboBox>(kButtonCombo)) combo->SetCurSel(0);
-  ShowCtl(*this, kButtonCombo, true);
-  ShowCtl(*this, kKeyEdit, false);
-  ShowCtl(*this, kDelayEdit, false);
+  if (auto* combo = GetControlAs<MComboBox>(kMacroButtonCombo)) combo->SetCurSel(0);
+  ShowCtl(*this, kMacroButtonCombo, true);
+  ShowCtl(*this, kMacroKeyEdit, false);
+  ShowCtl(*this, kMacroDelayEdit, false);
   return 1;
 }
 
 int KeyboardDlg::OnMacroEventDelayRadio() {
-  SetEditText(*this, kDelayEdit, L"");
-  ShowCtl(*this, kDelayEdit, true);
-  ShowCtl(*this, kKeyEdit, false);
-  ShowCtl(*this, kButtonCombo, false);
+  SetEditText(*this, kMacroDelayEdit, L"");
+  ShowCtl(*this, kMacroDelayEdit, true);
+  ShowCtl(*this, kMacroKeyEdit, false);
+  ShowCtl(*this, kMacroButtonCombo, false);
   return 1;
 }
 
@@ -164,27 +166,27 @@ int KeyboardDlg::InsertMacroEvent() {
   CRecordList* events = Events(*this);
   if (!events) return 0;
   std::vector<MacroRecordRow> added;
-  if (Checked(*this, kKindKey)) {
+  if (Checked(*this, kMacroKindKey)) {
     // Only a key the field shows as captured; an emptied field inserts nothing.
-    const std::wstring text = EditText(*this, kKeyEdit);
+    const std::wstring text = EditText(*this, kMacroKeyEdit);
     if (m_capturedKeyName.empty() || text != m_capturedKeyName) return 0;
     added = {Event(me::kKeyDown, m_capturedKey, text), Event(me::kDelay, 10, L"10"),
              Event(me::kKeyUp, m_capturedKey, text)};
-  } else if (Checked(*this, kKindMouse)) {
-    auto* combo = GetControlAs<MComboBox>(kButtonCombo);
+  } else if (Checked(*this, kMacroKindMouse)) {
+    auto* combo = GetControlAs<MComboBox>(kMacroButtonCombo);
     if (!combo || combo->GetCurSel() < 0) return 0;
     const int button = static_cast<int>(combo->GetCurData());
     const std::wstring text = combo->GetItemText(combo->GetCurSel());
     added = {Event(me::kMouseDown, button, text), Event(me::kMouseUp, button, text)};
-  } else if (Checked(*this, kKindDelay)) {
-    const std::wstring text = EditText(*this, kDelayEdit);
+  } else if (Checked(*this, kMacroKindDelay)) {
+    const std::wstring text = EditText(*this, kMacroDelayEdit);
     if (text.empty()) return 0;
     const int delay = me::ParseDelay(text);
     added = {Event(me::kDelay, delay, std::to_wstring(delay))};
   } else {
     return 0;
   }
-  auto* where = GetControlAs<MComboBox>(kInsertWhere);
+  auto* where = GetControlAs<MComboBox>(kMacroInsertWhere);
   const bool after = where && where->GetCurSel() == 1;
   std::lock_guard guard(m_macroLock);
   int position = me::InsertPosition(events->GetItemCount(), events->GetCurSel(), after);
@@ -257,7 +259,7 @@ int KeyboardDlg::DeleteMacroEvent() {
 
 int KeyboardDlg::OnRecordListNotify(int code) {
   CRecordList* events = Events(*this);
-  if (code != 29 || !events) return 0;
+  if (code != NOTIFY_EDIT_END || !events) return 0;
   const int row = events->GetCurSel();
   if (row < 0) return 0;
   std::lock_guard guard(m_macroLock);

@@ -10,6 +10,11 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/MacroPageControls.h"
+#include "keyboard/PageRoutes.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
+#include "lighting/MusicPageIds.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -19,6 +24,8 @@
 #include "zuvi/static_controls.h"
 #include "zuvi/tab.h"
 
+using namespace kb_ids;
+
 using macro_page::Check;
 using macro_page::Checked;
 using macro_page::Enable;
@@ -26,15 +33,6 @@ using macro_page::KbText;
 
 namespace {
 
-constexpr int kLanguageCombo = 266;
-constexpr int kFnSwitchCombo = 268;
-constexpr int kResponseCombo = 270;
-constexpr int kAutoStart = 272;
-constexpr int kUpdateButton = 276;
-constexpr int kGameMode = 283;
-constexpr int kBlockAltTab = 284;
-constexpr int kBlockAltF4 = 285;
-constexpr int kBlockWin = 286;
 constexpr int kBlockedKeys[] = {kBlockAltTab, kBlockAltF4, kBlockWin};
 constexpr const wchar_t* kBlockedKeyNames[] = {L"disable_alttab", L"disable_altf4", L"disable_win"};
 constexpr int kEnglish = 0x409;
@@ -42,26 +40,26 @@ constexpr int kPromptYesNo = 4;
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
-    {.id = 264, .className = L"CArea", .area = true},
-    {.id = 265, .className = L"MText", .area = true, .text = 400},
-    {.id = 266, .className = L"MComboBox", .image = L"img_combobox.png"},
-    {.id = 267, .className = L"MText", .area = true, .text = 97},
-    {.id = 268, .className = L"MComboBox", .image = L"img_combobox.png"},
-    {.id = 269, .className = L"MText", .area = true, .text = 402},
-    {.id = 270, .className = L"MComboBox", .image = L"img_combobox.png"},
-    {.id = 272, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 401},
-    {.id = 274, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 410},
-    {.id = 275, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 411},
-    {.id = 276, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 600},
-    {.id = 278, .className = L"CArea", .area = true},
-    {.id = 279, .className = L"MText", .area = true, .text = 420},
-    {.id = 280, .className = L"MText", .area = true, .label = L"Alt + Tab"},
-    {.id = 281, .className = L"MText", .area = true, .label = L"Alt + F4"},
-    {.id = 282, .className = L"MText", .area = true, .text = 421},
-    {.id = 283, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
-    {.id = 284, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
-    {.id = 285, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
-    {.id = 286, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
+    {.id = kSettingsPanel, .className = L"CArea", .area = true},
+    {.id = kLanguageCaption, .className = L"MText", .area = true, .text = 400},
+    {.id = kLanguageCombo, .className = L"MComboBox", .image = L"img_combobox.png"},
+    {.id = kFnSwitchCaption, .className = L"MText", .area = true, .text = 97},
+    {.id = kFnSwitchCombo, .className = L"MComboBox", .image = L"img_combobox.png"},
+    {.id = kResponseCaption, .className = L"MText", .area = true, .text = 402},
+    {.id = kResponseCombo, .className = L"MComboBox", .image = L"img_combobox.png"},
+    {.id = kAutoStart, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 401},
+    {.id = kResetKeysAndLighting, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 410},
+    {.id = kFactoryReset, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 411},
+    {.id = kUpdateButton, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 600},
+    {.id = kGameModePanel, .className = L"CArea", .area = true},
+    {.id = kGameModeCaption, .className = L"MText", .area = true, .text = 420},
+    {.id = kAltTabCaption, .className = L"MText", .area = true, .label = L"Alt + Tab"},
+    {.id = kAltF4Caption, .className = L"MText", .area = true, .label = L"Alt + F4"},
+    {.id = kWinKeyCaption, .className = L"MText", .area = true, .text = 421},
+    {.id = kGameMode, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
+    {.id = kBlockAltTab, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
+    {.id = kBlockAltF4, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
+    {.id = kBlockWin, .className = L"CCheckButton", .image = L"btn_checkbox.png", .text = 120},
 };
 // clang-format on
 
@@ -107,20 +105,20 @@ void KeyboardDlg::LayoutSettingsPage(const RECT& client) {
   auto at = [this](int id, RECT rect) {
     if (MControl* c = GetControl(id)) c->SetRect(rect);
   };
-  at(264, Box(71, 60, 290, h - 1));
-  at(265, Box(80, 100, 180, 130));
-  at(266, Box(80, 130, 280, 160));
-  at(269, Box(80, 180, 280, 210));
-  at(270, Box(80, 210, 280, 240));
-  at(272, Box(80, 350, 260, 380));
-  at(274, Box(80, 390, 280, 420));
-  at(275, Box(80, 430, 280, 460));
+  at(kSettingsPanel, Box(71, 60, 290, h - 1));
+  at(kLanguageCaption, Box(80, 100, 180, 130));
+  at(kLanguageCombo, Box(80, 130, 280, 160));
+  at(kResponseCaption, Box(80, 180, 280, 210));
+  at(kResponseCombo, Box(80, 210, 280, 240));
+  at(kAutoStart, Box(80, 350, 260, 380));
+  at(kResetKeysAndLighting, Box(80, 390, 280, 420));
+  at(kFactoryReset, Box(80, 430, 280, 460));
   at(kUpdateButton, m_canUpdateFirmware ? Box(80, 470, 280, 500) : RECT{});
   at(kb_ids::kSettingsView, Box(310, 110, w - 20, h - 300));
-  at(278, Box(300, h - 290, w - 10, h - 1));
+  at(kGameModePanel, Box(300, h - 290, w - 10, h - 1));
   for (int i = 0; i < 4; ++i) {
-    at(279 + i, Box(360, h - 230 + 35 * i, 480, h - 200 + 35 * i));
-    at(283 + i, Box(510, h - 230 + 35 * i, 640, h - 200 + 35 * i));
+    at(kGameModeCaption + i, Box(360, h - 230 + 35 * i, 480, h - 200 + 35 * i));
+    at(kGameMode + i, Box(510, h - 230 + 35 * i, 640, h - 200 + 35 * i));
   }
 }
 
@@ -133,7 +131,7 @@ void KeyboardDlg::LoadSystemSettings(int profile) {
       if (!response->SetCurData(WToI(Stored(m_configDB, profile, L"button_respondtime"))))
         response->SetCurSel(-1);  // a stored value outside 1..5 selects nothing
     const int sleep = WToI(Stored(m_configDB, profile, L"sleep_light"));
-    const int sleepRadio = sleep >= 1 && sleep <= 3 ? 122 + sleep : 122;
+    const int sleepRadio = sleep >= 1 && sleep <= 3 ? kLightSleepNever + sleep : kLightSleepNever;
     Check(*this, sleepRadio);
     ShowSleepTimeSelection(sleep);
     const bool game = Stored(m_configDB, profile, L"gamemode") == L"1";
@@ -279,12 +277,12 @@ int KeyboardDlg::FactoryReset() {
       view->ResetAllItemCheck(false);
       view->ResetAllItemsColor(0);
     }
-    for (int id : {224, 225, 226}) Check(*this, id, false);
+    for (int id : {kCustomLightModeAllKeys, kCustomLightModeDigitKeys, kCustomLightModeWasdKeys}) Check(*this, id, false);
   }
   Check(*this, kb_ids::kFnSwitch2, true);
   Check(*this, kb_ids::kFnSwitch, false);
   m_fnLayer = 0;
-  const std::pair<int, int> layerPairs[] = {{72, 73}, {119, 120}, {185, 186}, {229, 230}, {310, 311}};
+  const std::pair<int, int> layerPairs[] = {{kKeyAssignLayerP, kKeyAssignLayerN}, {kLightLayerP, kLightLayerN}, {kCustomLightLayerP, kCustomLightLayerN}, {kCustomLightModeLayerP, kCustomLightModeLayerN}, {kMusicLayerP, kMusicLayerN}};
   for (const auto& [first, second] : layerPairs) {
     MControl* a = GetControl(first);
     MControl* b = GetControl(second);
@@ -293,7 +291,7 @@ int KeyboardDlg::FactoryReset() {
     b->SetImage(L"img_btn_layer_n.png", 4);
   }
   if (m_hasCustomLight)
-    for (int id : {180, 181, 182}) Check(*this, id, false);
+    for (int id : {kCustomLightAllKeys, kCustomLightDigitKeys, kCustomLightWasdKeys}) Check(*this, id, false);
   LoadKeyboardLayout();
   FillProfileLists();
   std::wstring current;
@@ -301,7 +299,7 @@ int KeyboardDlg::FactoryReset() {
   m_curCustomLightMode = WToI(current);
   if (m_hasMacro) LoadMacroList();
   // The effect editor's speed goes back to a new scheme's, on the slider's own scale.
-  if (auto* speed = GetControlAs<MSlider>(174)) speed->SetPos(15);
+  if (auto* speed = GetControlAs<MSlider>(kCustomLightSpeed)) speed->SetPos(15);
   if (CustomLightMode* view = GetCustomLightView(kb_ids::kCustomLightView)) view->SetSpeed(15);
   const std::wstring folder = GetUserDataFolder();
   if (!folder.empty() && folder.front() == L'/') {
@@ -341,4 +339,21 @@ int KeyboardDlg::RunFirmwareUpdater() {
   ShowWindow(SW_HIDE);
   if (MWindow* main = Manager::FromHandle(m_hwndMain)) main->ShowWindow(SW_HIDE);
   return 1;
+}
+
+std::span<const page_routes::Route> page_routes::SettingsRoutes() {
+  static constexpr Route kRoutes[] = {
+      Click(kLanguageCombo, &D::OnLanguageCombo),
+      Click(kFnSwitchCombo, &D::OnFnSwitchCombo),
+      Click(kResponseCombo, &D::OnResponseTimeCombo),
+      Click(kAutoStart, &D::OnAutoStartCheck),
+      Click(kResetKeysAndLighting, &D::ResetKeysAndLighting),
+      Click(kFactoryReset, &D::FactoryReset),
+      Click(kUpdateButton, &D::RunFirmwareUpdater),
+      Click(kGameMode, &D::OnGameModeCheck),
+      Click(kBlockAltTab, &D::OnDisableAltTabCheck),
+      Click(kBlockAltF4, &D::OnDisableAltF4Check),
+      Click(kBlockWin, &D::OnDisableWinCheck),
+  };
+  return kRoutes;
 }

@@ -51,7 +51,7 @@ void UpdateTipDlg::InitUI(const RECT& client) {
     m_close->SetTitle(L"\u00D7");  // shown while no skin picture ships
     m_close->SetAlignment(1);
     m_close->SetTextColor(kWhite);
-    m_close->SetTooltip(KbText(2));
+    m_close->SetTooltip(KbText(kb_text::kClose));
   }
   m_text = text(IdText, 713, kOrange, RECT{50, 210, 125, 240});
   if (m_text) m_text->SetAlignment(1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "keyboard/KeyboardDlg.h"
+#include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
 #include "lighting/SchemeFile.h"
 #include "platform/clock/clock.h"
@@ -82,7 +83,7 @@ constexpr std::array<ControlSpec, 5> ListButtons(const Editor& editor) {
   return {{
       {.id = id, .className = L"CImageButton", .image = L"imgbtn_add.png", .tooltip = 300, .label = L"+"},
       {.id = id + 1, .className = L"CImageButton", .image = L"imgbtn_del.png", .tooltip = 301, .label = L"\u2212"},
-      {.id = id + 2, .className = L"CImageButton", .image = L"imgbtn_edit.png", .tooltip = 52, .label = L"\u270E"},
+      {.id = id + 2, .className = L"CImageButton", .image = L"imgbtn_edit.png", .tooltip = kb_text::kRenameMacro, .label = L"\u270E"},
       {.id = id + 3, .className = L"CImageButton", .image = L"imgbtn_import.png", .tooltip = 303, .label = L"\u2193"},
       {.id = id + 4, .className = L"CImageButton", .image = L"imgbtn_export.png", .tooltip = 304, .label = L"\u2191"},
   }};
@@ -113,7 +114,7 @@ constexpr std::array<ControlSpec, 3> KeyGroupBoxes(const Editor& editor) {
 constexpr std::array<ControlSpec, 2> StoreButtons(int first) {
   return {{
       {.id = first, .className = L"MButton", .image = L"btn_apply.png", .text = 360},
-      {.id = first + 1, .className = L"MButton", .image = L"btn_apply.png", .text = 60},
+      {.id = first + 1, .className = L"MButton", .image = L"btn_apply.png", .text = kb_text::kApply},
   }};
 }
 

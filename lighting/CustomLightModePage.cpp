@@ -3,10 +3,14 @@
 // and storing or clearing it, queue its send. Colour edits live in the view until stored.
 #include "common/strings.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
+#include "lighting/CustomLightModePageIds.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/views.h"
+
+using namespace kb_ids;
 
 using custom_editor::CurrentData;
 using page_controls::Box;
@@ -15,26 +19,20 @@ using page_controls::Place;
 
 namespace {
 
-constexpr int kPalette = 198;
-constexpr int kRed = 202, kGreen = 203, kBlue = 204;
-constexpr int kBrightness = 223;
-constexpr int kAllKeys = 224, kDigitKeys = 225, kWasdKeys = 226;
-constexpr int kFirstPreset = 206, kLastPreset = 221;
-
 constexpr custom_editor::Editor kEditor{
     .list = kb_ids::kCustomLightModeList,
     .view = kb_ids::kCustomLightModeView,
-    .palette = kPalette,
-    .red = kRed,
-    .green = kGreen,
-    .blue = kBlue,
-    .firstPreset = kFirstPreset,
-    .lastPreset = kLastPreset,
-    .allKeys = kAllKeys,
-    .digitKeys = kDigitKeys,
-    .wasdKeys = kWasdKeys,
-    .valueSlider = kBrightness,
-    .firstListButton = 188,
+    .palette = kCustomLightModePalette,
+    .red = kCustomLightModeRedEdit,
+    .green = kCustomLightModeGreenEdit,
+    .blue = kCustomLightModeBlueEdit,
+    .firstPreset = kCustomLightModeFirstPreset,
+    .lastPreset = kCustomLightModeLastPreset,
+    .allKeys = kCustomLightModeAllKeys,
+    .digitKeys = kCustomLightModeDigitKeys,
+    .wasdKeys = kCustomLightModeWasdKeys,
+    .valueSlider = kCustomLightModeBrightness,
+    .firstListButton = kCustomLightModeNew,
     .firstMenuCommand = 616,
     .names = &custom_editor::StoredNames<CustomLightModeRow, &ConfigDB::GetCustomLightModes>,
     .create = &ConfigDB::NewCustomLightMode,
@@ -54,22 +52,22 @@ constexpr custom_editor::Editor kEditor{
 // clang-format off
 constexpr auto kControls = custom_editor::JoinControls(
     std::to_array<page_controls::ControlSpec>({
-        {.id = 187, .className = L"CArea", .area = true},
+        {.id = kCustomLightModePanel, .className = L"CArea", .area = true},
     }),
     custom_editor::ListButtons(kEditor),
     std::to_array<page_controls::ControlSpec>({
-        {.id = 193, .className = L"CArea", .area = true},
-        {.id = 195, .className = L"QelListBox", .image = L"img_edit.png"},
-        {.id = 196, .className = L"CArea", .area = true},
+        {.id = kCustomLightModeListFrame, .className = L"CArea", .area = true},
+        {.id = kCustomLightModeList, .className = L"QelListBox", .image = L"img_edit.png"},
+        {.id = kCustomLightModeColorPanel, .className = L"CArea", .area = true},
     }),
-    custom_editor::ColorEdits(kEditor, 199),
+    custom_editor::ColorEdits(kEditor, kCustomLightModeRedLabel),
     std::to_array<page_controls::ControlSpec>({
-        {.id = 205, .className = L"MText", .text = 261},
-        {.id = 222, .className = L"MText", .text = 262},
-        {.id = 223, .className = L"MSlider", .image = L"img_slider_back.png"},
+        {.id = kCustomLightModePresetLabel, .className = L"MText", .text = 261},
+        {.id = kCustomLightModeBrightnessLabel, .className = L"MText", .text = 262},
+        {.id = kCustomLightModeBrightness, .className = L"MSlider", .image = L"img_slider_back.png"},
     }),
     custom_editor::KeyGroupBoxes(kEditor),
-    custom_editor::StoreButtons(227));
+    custom_editor::StoreButtons(kCustomLightModeApplyColor));
 // clang-format on
 
 // The lighting page's preset colours, 0x00BBGGRR, ids 206-221.
@@ -85,9 +83,9 @@ CustomLightMode* View(const KeyboardDlg& dlg) { return custom_editor::View(dlg, 
 void KeyboardDlg::CreateCustomLightModePage() {
   MControl* page = GetControl(kb_ids::kPageCustomLightMode);
   page_controls::CreatePageControls(*this, page, kControls);
-  custom_editor::CreatePresetButtons(*this, page, kFirstPreset, kPresets);
+  custom_editor::CreatePresetButtons(*this, page, kCustomLightModeFirstPreset, kPresets);
   AddCustomLightView(kb_ids::kCustomLightModeView, page);
-  if (auto* slider = GetControlAs<MSlider>(kBrightness)) {
+  if (auto* slider = GetControlAs<MSlider>(kCustomLightModeBrightness)) {
     slider->SetRange(0, 15);
     slider->SetPos(15);
   }
@@ -97,25 +95,25 @@ void KeyboardDlg::CreateCustomLightModePage() {
 void KeyboardDlg::LayoutCustomLightModePage(const RECT& client) {
   const int w = client.right, h = client.bottom;
   custom_editor::PlaceListButtons(*this, kEditor);
-  Place(*this, 187, Box(65, 55, 295, h - 10));
+  Place(*this, kCustomLightModePanel, Box(65, 55, 295, h - 10));
   Place(*this, kb_ids::kCustomLightModeList, Box(71, 100, 290, h - 20));
   Place(*this, kb_ids::kCustomLightModeView, Box(310, 110, w - 20, h - 300));
   custom_editor::PlaceKeyGroups(*this, kEditor);
   const int y = h - 290;
-  Place(*this, 196, Box(300, y, w - 10, h - 10));
-  custom_editor::PlaceColorEdits(*this, kEditor, 199, y);
+  Place(*this, kCustomLightModeColorPanel, Box(300, y, w - 10, h - 10));
+  custom_editor::PlaceColorEdits(*this, kEditor, kCustomLightModeRedLabel, y);
   custom_editor::PlacePresets(*this, kEditor, 580, y + 25, y + 120);
   // The brightness row under the colour wheel, where the effect editor keeps its speed row.
-  Place(*this, 222, Box(320, y + 200, 420, y + 220));
-  Place(*this, kBrightness, Box(420, y + 200, 700, y + 220));
+  Place(*this, kCustomLightModeBrightnessLabel, Box(320, y + 200, 420, y + 220));
+  Place(*this, kCustomLightModeBrightness, Box(420, y + 200, 700, y + 220));
   // Clear and Apply start 108 pixels apart; each is 100 wide, so a gap shows between them.
-  Place(*this, 227, Box(w - 250, h - 50, w - 150, h - 20));
-  Place(*this, 228, Box(w - 142, h - 50, w - 42, h - 20));
+  Place(*this, kCustomLightModeApplyColor, Box(w - 250, h - 50, w - 150, h - 20));
+  Place(*this, kCustomLightModeApplyColorType, Box(w - 142, h - 50, w - 42, h - 20));
 }
 
 void KeyboardDlg::EnableCustomLightModeListButtons(bool enable) {
   custom_editor::EnableColorControls(*this, kEditor, enable);
-  for (int id : {kb_ids::kCustomLightModeView, kBrightness, kAllKeys, kDigitKeys, kWasdKeys, 227, 228, 189, 190, 192})
+  for (int id : {kb_ids::kCustomLightModeView, kCustomLightModeBrightness, kCustomLightModeAllKeys, kCustomLightModeDigitKeys, kCustomLightModeWasdKeys, kCustomLightModeApplyColor, kCustomLightModeApplyColorType, kCustomLightModeDelete, kCustomLightModeRename, kCustomLightModeExport})
     Enable(*this, id, enable);
 }
 
@@ -201,13 +199,13 @@ void KeyboardDlg::ApplyCustomLightModeColorEdit() {
 }
 
 int KeyboardDlg::OnCustomLightModeRedEdit(int code) {
-  if (!custom_editor::ClampEdits(*this, code, {kRed})) return 0;
+  if (!custom_editor::ClampEdits(*this, code, {kCustomLightModeRedEdit})) return 0;
   ApplyCustomLightModeColorEdit();
   return 1;
 }
 
 int KeyboardDlg::OnCustomLightModeGreenBlueEdit(int code) {
-  if (!custom_editor::ClampEdits(*this, code, {kGreen, kBlue})) return 0;
+  if (!custom_editor::ClampEdits(*this, code, {kCustomLightModeGreenEdit, kCustomLightModeBlueEdit})) return 0;
   ApplyCustomLightModeColorEdit();
   return 1;
 }
@@ -290,4 +288,28 @@ int KeyboardDlg::OnImportCustomLightMode() { return custom_editor::ImportScheme(
 
 int KeyboardDlg::OnExportCustomLightMode() {
   return custom_editor::ExportScheme(*this, kEditor, PacingClock());
+}
+
+std::span<const page_routes::Route> page_routes::CustomLightModeRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kCustomLightModeList, &D::OnCustomLightModeListNotify),
+      OnCode(kCustomLightModePalette, NOTIFY_PALETTE_COLOR, &D::OnCustomLightModePaletteNotify),
+      Notify(kCustomLightModeFirstPreset, kCustomLightModeLastPreset, &D::OnCustomLightModeColorButton, Arg::kId),
+      Notify(kCustomLightModeRedEdit, &D::OnCustomLightModeRedEdit),
+      Notify(kCustomLightModeGreenEdit, kCustomLightModeBlueEdit, &D::OnCustomLightModeGreenBlueEdit),
+      Click(kCustomLightModeNew, &D::OnNewCustomLightMode),
+      Click(kCustomLightModeDelete, &D::OnDeleteCustomLightMode),
+      Click(kCustomLightModeRename, [](D& dlg, int) { return RenameRow(dlg, kCustomLightModeList); }),
+      Click(kCustomLightModeImport, &D::OnImportCustomLightMode),
+      Click(kCustomLightModeExport, &D::OnExportCustomLightMode),
+      Click(kCustomLightModeBrightness, &D::OnCustomLightModeBrightnessSlider),
+      Click(kCustomLightModeAllKeys, &D::OnCustomLightModeSelectAll),
+      Click(kCustomLightModeDigitKeys, &D::OnCustomLightModeCheckDigits),
+      Click(kCustomLightModeWasdKeys, &D::OnCustomLightModeCheckWasd),
+      Click(kCustomLightModeApplyColor, &D::OnCustomLightModeApplyColor),
+      Click(kCustomLightModeApplyColorType, &D::OnCustomLightModeApplyColorType),
+      Click(kCustomLightModeLayerP, &D::OnLayerButtonP),
+      Click(kCustomLightModeLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }

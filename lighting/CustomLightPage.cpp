@@ -5,11 +5,15 @@
 
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
+#include "lighting/CustomLightPageIds.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/static_controls.h"
 #include "zuvi/views.h"
+
+using namespace kb_ids;
 
 using custom_editor::CurrentData;
 using page_controls::Box;
@@ -19,27 +23,20 @@ using page_controls::ShowCtl;
 
 namespace {
 
-constexpr int kEffectList = 142;
-constexpr int kPalette = 145;
-constexpr int kRed = 149, kGreen = 150, kBlue = 151;
-constexpr int kSpeedSlider = 174;
-constexpr int kAllKeys = 180, kDigitKeys = 181, kWasdKeys = 182;
-constexpr int kFirstPreset = 155, kLastPreset = 170;
-
 constexpr custom_editor::Editor kEditor{
     .list = kb_ids::kCustomLightList,
     .view = kb_ids::kCustomLightView,
-    .palette = kPalette,
-    .red = kRed,
-    .green = kGreen,
-    .blue = kBlue,
-    .firstPreset = kFirstPreset,
-    .lastPreset = kLastPreset,
-    .allKeys = kAllKeys,
-    .digitKeys = kDigitKeys,
-    .wasdKeys = kWasdKeys,
-    .valueSlider = kSpeedSlider,
-    .firstListButton = 131,
+    .palette = kCustomLightPalette,
+    .red = kCustomLightRedEdit,
+    .green = kCustomLightGreenEdit,
+    .blue = kCustomLightBlueEdit,
+    .firstPreset = kCustomLightFirstPreset,
+    .lastPreset = kCustomLightLastPreset,
+    .allKeys = kCustomLightAllKeys,
+    .digitKeys = kCustomLightDigitKeys,
+    .wasdKeys = kCustomLightWasdKeys,
+    .valueSlider = kCustomLightSpeed,
+    .firstListButton = kCustomLightNew,
     .firstMenuCommand = 606,
     .names = &custom_editor::StoredNames<CustomLightRow, &ConfigDB::GetCustomLights>,
     .create = &ConfigDB::NewCustomLight,
@@ -59,35 +56,35 @@ constexpr custom_editor::Editor kEditor{
 // clang-format off
 constexpr auto kControls = custom_editor::JoinControls(
     std::to_array<page_controls::ControlSpec>({
-        {.id = 130, .className = L"CArea", .area = true},
+        {.id = kCustomLightPanel, .className = L"CArea", .area = true},
     }),
     custom_editor::ListButtons(kEditor),
     std::to_array<page_controls::ControlSpec>({
-        {.id = 136, .className = L"CArea", .area = true},
-        {.id = 138, .className = L"QelListBox", .image = L"img_edit.png"},
-        {.id = 139, .className = L"MText", .text = 30},
-        {.id = 140, .className = L"CArea", .area = true},
-        {.id = 141, .className = L"CArea", .area = true},
-        {.id = 142, .className = L"QelListBox"},
-        {.id = 143, .className = L"CArea", .area = true},
+        {.id = kCustomLightListFrame, .className = L"CArea", .area = true},
+        {.id = kCustomLightList, .className = L"QelListBox", .image = L"img_edit.png"},
+        {.id = kCustomLightEffectCaption, .className = L"MText", .text = 30},
+        {.id = kCustomLightEffectPanel, .className = L"CArea", .area = true},
+        {.id = kCustomLightEffectFrame, .className = L"CArea", .area = true},
+        {.id = kCustomLightEffectList, .className = L"QelListBox"},
+        {.id = kCustomLightColorPanel, .className = L"CArea", .area = true},
     }),
-    custom_editor::ColorEdits(kEditor, 146),
+    custom_editor::ColorEdits(kEditor, kCustomLightRedLabel),
     std::to_array<page_controls::ControlSpec>({
-        {.id = 152, .className = L"MText", .text = 260},
-        {.id = 153, .className = L"CSwitchButton", .image = L"img_switch_off.png"},
-        {.id = 154, .className = L"MText", .text = 261},
-        {.id = 171, .className = L"MText", .text = 262},
-        {.id = 172, .className = L"MSlider", .image = L"img_slider_back.png"},
-        {.id = 173, .className = L"MText", .text = 263},
-        {.id = 174, .className = L"MSlider", .image = L"img_slider_back.png"},
-        {.id = 175, .className = L"MText", .text = 284},
-        {.id = 176, .className = L"CRadioButton", .image = L"img_direction_right.png", .label = L"\u2192", .group = L"GROUP_LIGHT_DIRECTION"},
-        {.id = 177, .className = L"CRadioButton", .image = L"img_direction_left.png", .label = L"\u2190", .group = L"GROUP_LIGHT_DIRECTION"},
-        {.id = 178, .className = L"CRadioButton", .image = L"img_direction_top.png", .label = L"\u2191", .group = L"GROUP_LIGHT_DIRECTION"},
-        {.id = 179, .className = L"CRadioButton", .image = L"img_direction_bottom.png", .label = L"\u2193", .group = L"GROUP_LIGHT_DIRECTION"},
+        {.id = kCustomLightSwitchLabel, .className = L"MText", .text = 260},
+        {.id = kCustomLightSwitch, .className = L"CSwitchButton", .image = L"img_switch_off.png"},
+        {.id = kCustomLightPresetLabel, .className = L"MText", .text = 261},
+        {.id = kCustomLightBrightnessLabel, .className = L"MText", .text = 262},
+        {.id = kCustomLightBrightness, .className = L"MSlider", .image = L"img_slider_back.png"},
+        {.id = kCustomLightSpeedLabel, .className = L"MText", .text = 263},
+        {.id = kCustomLightSpeed, .className = L"MSlider", .image = L"img_slider_back.png"},
+        {.id = kCustomLightDirectionLabel, .className = L"MText", .text = 284},
+        {.id = kCustomLightRight, .className = L"CRadioButton", .image = L"img_direction_right.png", .label = L"\u2192", .group = L"GROUP_LIGHT_DIRECTION"},
+        {.id = kCustomLightLeft, .className = L"CRadioButton", .image = L"img_direction_left.png", .label = L"\u2190", .group = L"GROUP_LIGHT_DIRECTION"},
+        {.id = kCustomLightUp, .className = L"CRadioButton", .image = L"img_direction_top.png", .label = L"\u2191", .group = L"GROUP_LIGHT_DIRECTION"},
+        {.id = kCustomLightDown, .className = L"CRadioButton", .image = L"img_direction_bottom.png", .label = L"\u2193", .group = L"GROUP_LIGHT_DIRECTION"},
     }),
     custom_editor::KeyGroupBoxes(kEditor),
-    custom_editor::StoreButtons(183));
+    custom_editor::StoreButtons(kCustomLightApplyEffect));
 // clang-format on
 
 // The preset colours, 0x00BBGGRR, ids 155-170; the last is black.
@@ -100,7 +97,7 @@ constexpr int kEffects[][2] = {{200, 1}, {203, 4}, {204, 5}, {205, 6}, {206, 7},
                                {207, 8}, {208, 9}, {209, 10}, {210, 11}, {211, 12}};
 
 QelListBox* Schemes(const KeyboardDlg& dlg) { return custom_editor::Schemes(dlg, kEditor); }
-QelListBox* EffectList(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kEffectList); }
+QelListBox* EffectList(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kCustomLightEffectList); }
 CustomLightMode* View(const KeyboardDlg& dlg) { return custom_editor::View(dlg, kEditor); }
 
 bool SwitchOn(const KeyboardDlg& dlg) {
@@ -109,7 +106,7 @@ bool SwitchOn(const KeyboardDlg& dlg) {
 }
 
 void ShowDirection(const KeyboardDlg& dlg, bool on) {
-  for (int id = 175; id <= 179; ++id) ShowCtl(dlg, id, on);
+  for (int id = kCustomLightDirectionLabel; id <= kCustomLightDown; ++id) ShowCtl(dlg, id, on);
 }
 
 constexpr int kSteadyEffect = 1;  // the effect the colour controls belong to
@@ -129,17 +126,17 @@ void ColourCheckedKeys(CustomLightMode& view, std::uint32_t color, bool colorful
 void KeyboardDlg::CreateCustomLightPage() {
   MControl* page = GetControl(kb_ids::kPageCustomLight);
   page_controls::CreatePageControls(*this, page, kControls);
-  custom_editor::CreatePresetButtons(*this, page, kFirstPreset, kPresets);
+  custom_editor::CreatePresetButtons(*this, page, kCustomLightFirstPreset, kPresets);
   AddCustomLightView(kb_ids::kCustomLightView, page);
   if (QelListBox* effects = EffectList(*this)) {
     for (const auto& effect : kEffects) effects->AddString(KbText(effect[0]), effect[1]);
     effects->SetCurSel(0);
   }
   // The switch belongs to the breathing effect; the direction radios have no use on this page.
-  ShowCtl(*this, 152, false);
+  ShowCtl(*this, kCustomLightSwitchLabel, false);
   ShowCtl(*this, kb_ids::kCustomLightSwitch, false);
   ShowDirection(*this, false);
-  for (int id : {172, kSpeedSlider})
+  for (int id : {kCustomLightBrightness, kCustomLightSpeed})
     if (auto* slider = GetControlAs<MSlider>(id)) {
       slider->SetRange(0, 100);
       slider->SetPos(15);
@@ -150,25 +147,25 @@ void KeyboardDlg::CreateCustomLightPage() {
 void KeyboardDlg::LayoutCustomLightPage(const RECT& client) {
   const int w = client.right, h = client.bottom;
   custom_editor::PlaceListButtons(*this, kEditor);
-  Place(*this, 130, Box(65, 55, 295, h - 10));
+  Place(*this, kCustomLightPanel, Box(65, 55, 295, h - 10));
   Place(*this, kb_ids::kCustomLightList, Box(71, 100, 290, h / 2));
-  Place(*this, 139, Box(71, h / 2 + 10, 290, h / 2 + 30));
-  Place(*this, kEffectList, Box(71, h / 2 + 35, 290, h - 20));
+  Place(*this, kCustomLightEffectCaption, Box(71, h / 2 + 10, 290, h / 2 + 30));
+  Place(*this, kCustomLightEffectList, Box(71, h / 2 + 35, 290, h - 20));
   Place(*this, kb_ids::kCustomLightView, Box(310, 110, w - 20, h - 300));
   custom_editor::PlaceKeyGroups(*this, kEditor);
   // The colour panel below the key view.
   const int y = h - 290;
-  Place(*this, 143, Box(300, y, w - 10, h - 10));
-  custom_editor::PlaceColorEdits(*this, kEditor, 146, y);
+  Place(*this, kCustomLightColorPanel, Box(300, y, w - 10, h - 10));
+  custom_editor::PlaceColorEdits(*this, kEditor, kCustomLightRedLabel, y);
   custom_editor::PlacePresets(*this, kEditor, 600, y + 25, y + 70);
-  Place(*this, 152, Box(600, y + 120, 700, y + 140));
+  Place(*this, kCustomLightSwitchLabel, Box(600, y + 120, 700, y + 140));
   Place(*this, kb_ids::kCustomLightSwitch, Box(705, y + 118, 755, y + 142));
-  Place(*this, 173, Box(320, y + 200, 420, y + 220));
-  Place(*this, kSpeedSlider, Box(420, y + 200, 700, y + 220));
-  Place(*this, 175, Box(320, y + 235, 420, y + 255));
-  for (int i = 0; i < 4; ++i) Place(*this, 176 + i, Box(420 + 40 * i, y + 232, 452 + 40 * i, y + 258));
-  Place(*this, 183, Box(w - 250, h - 50, w - 142, h - 20));
-  Place(*this, 184, Box(w - 130, h - 50, w - 22, h - 20));
+  Place(*this, kCustomLightSpeedLabel, Box(320, y + 200, 420, y + 220));
+  Place(*this, kCustomLightSpeed, Box(420, y + 200, 700, y + 220));
+  Place(*this, kCustomLightDirectionLabel, Box(320, y + 235, 420, y + 255));
+  for (int i = 0; i < 4; ++i) Place(*this, kCustomLightRight + i, Box(420 + 40 * i, y + 232, 452 + 40 * i, y + 258));
+  Place(*this, kCustomLightApplyEffect, Box(w - 250, h - 50, w - 142, h - 20));
+  Place(*this, kCustomLightApplyColor, Box(w - 130, h - 50, w - 22, h - 20));
 }
 
 void KeyboardDlg::EnableCustomLightControls(bool enable) {
@@ -177,8 +174,8 @@ void KeyboardDlg::EnableCustomLightControls(bool enable) {
 
 void KeyboardDlg::EnableCustomLightListButtons(bool enable) {
   EnableCustomLightControls(enable);
-  for (int id : {kEffectList, kb_ids::kCustomLightView, 172, kSpeedSlider, 176, 177, 178, 179, kAllKeys,
-                 kDigitKeys, kWasdKeys, 183, 184, 132, 133, 135})
+  for (int id : {kCustomLightEffectList, kb_ids::kCustomLightView, kCustomLightBrightness, kCustomLightSpeed, kCustomLightRight, kCustomLightLeft, kCustomLightUp, kCustomLightDown, kCustomLightAllKeys,
+                 kCustomLightDigitKeys, kCustomLightWasdKeys, kCustomLightApplyEffect, kCustomLightApplyColor, kCustomLightDelete, kCustomLightRename, kCustomLightExport})
     Enable(*this, id, enable);
 }
 
@@ -193,7 +190,7 @@ void KeyboardDlg::LoadCustomLightList(int profile) {
   }
   list->SetCurSel(0);
   if (QelListBox* effects = EffectList(*this)) effects->SetCurSel(0);
-  ShowCtl(*this, 152, false);
+  ShowCtl(*this, kCustomLightSwitchLabel, false);
   ShowCtl(*this, kb_ids::kCustomLightSwitch, false);
   ShowDirection(*this, false);
   LoadCustomLightKeys(CurrentData(list));
@@ -235,7 +232,7 @@ int KeyboardDlg::OnCustomLightEffectListNotify(int code) {
   if (!effects || effects->GetCurSel() < 0) return 0;
   const int effect = CurrentData(effects);
   if (auto* on = GetControlAs<CSwitchButton>(kb_ids::kCustomLightSwitch)) on->SetCheck(true);
-  ShowCtl(*this, 152, effect == 7);
+  ShowCtl(*this, kCustomLightSwitchLabel, effect == 7);
   ShowCtl(*this, kb_ids::kCustomLightSwitch, effect == 7);
   EnableCustomLightControls(effect == 1);
   return 1;
@@ -267,13 +264,13 @@ void KeyboardDlg::ApplyCustomLightColorEdit() {
 }
 
 int KeyboardDlg::OnCustomLightRedEdit(int code) {
-  if (!custom_editor::ClampEdits(*this, code, {kRed})) return 0;
+  if (!custom_editor::ClampEdits(*this, code, {kCustomLightRedEdit})) return 0;
   ApplyCustomLightColorEdit();
   return 1;
 }
 
 int KeyboardDlg::OnCustomLightGreenBlueEdit(int code) {
-  if (!custom_editor::ClampEdits(*this, code, {kGreen, kBlue})) return 0;
+  if (!custom_editor::ClampEdits(*this, code, {kCustomLightGreenEdit, kCustomLightBlueEdit})) return 0;
   ApplyCustomLightColorEdit();
   return 1;
 }
@@ -381,4 +378,37 @@ void KeyboardDlg::UpdateCustomLightEffect() {
   CustomLightMode* view = View(*this);
   if (!view) return;
   view->UpdateLightEffect(static_cast<std::int64_t>(PacingClock().now() / std::chrono::milliseconds(1)));
+}
+
+std::span<const page_routes::Route> page_routes::CustomLightRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kCustomLightList, &D::OnCustomLightListNotify),
+      Notify(kCustomLightEffectList, &D::OnCustomLightEffectListNotify),
+      OnCode(kCustomLightPalette, NOTIFY_PALETTE_COLOR, &D::OnCustomLightPaletteNotify),
+      Notify(kCustomLightFirstPreset, kCustomLightLastPreset, &D::OnCustomLightColorButton, Arg::kId),
+      Notify(kCustomLightRedEdit, &D::OnCustomLightRedEdit),
+      Notify(kCustomLightGreenEdit, kCustomLightBlueEdit, &D::OnCustomLightGreenBlueEdit),
+      Click(kCustomLightNew, &D::OnNewCustomLight),
+      Click(kCustomLightDelete, &D::OnDeleteCustomLight),
+      Click(kCustomLightRename, [](D& dlg, int) { return RenameRow(dlg, kCustomLightList); }),
+      Click(kCustomLightImport, &D::OnImportCustomLight),
+      Click(kCustomLightExport, &D::OnExportCustomLight),
+      Click(kCustomLightSwitch,
+            [](D& dlg, int) {
+              if (auto* on = dlg.GetControlAs<CSwitchButton>(kCustomLightSwitch))
+                dlg.EnableCustomLightControls(!on->GetCheck());
+              return 1;
+            }),
+      Click(kCustomLightBrightness, Absorb),
+      Click(kCustomLightRight, kCustomLightDown, Absorb),
+      Click(kCustomLightSpeed, &D::OnCustomLightSpeedSlider),
+      Click(kCustomLightAllKeys, &D::OnCustomLightSelectAll),
+      Click(kCustomLightDigitKeys, &D::OnCustomLightCheckDigits),
+      Click(kCustomLightWasdKeys, &D::OnCustomLightCheckWasd),
+      Click(kCustomLightApplyEffect, &D::OnCustomLightApplyEffect),
+      Click(kCustomLightApplyColor, &D::OnCustomLightApplyColor),
+      Click(kCustomLightLayerP, &D::OnLayerButtonP),
+      Click(kCustomLightLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }

@@ -48,7 +48,7 @@ void LCDDelayEditDlg::InitUI(const RECT& client) {
     close->SetTitle(L"\u00D7");  // shown while no skin picture ships
     close->SetAlignment(1);
     close->SetTextColor(kWhite);
-    close->SetTooltip(KbText(2));
+    close->SetTooltip(KbText(kb_text::kClose));
   }
   auto radio = [this](int id, int text, bool checked) {
     if (auto* button =
@@ -76,7 +76,7 @@ void LCDDelayEditDlg::InitUI(const RECT& client) {
   radio(IdAllFrames, 826, false);
   edit(IdAllDelay, L"50", false);
   if (auto* apply = dynamic_cast<MButton*>(CreateControl(L"MButton", IdApply, RECT{}, nullptr, 1, 1))) {
-    apply->SetTitle(KbText(60));
+    apply->SetTitle(KbText(kb_text::kApply));
     apply->SetImage(L"btn_apply.png", 4);
     apply->SetTextColor(kWhite);
   }

@@ -13,6 +13,7 @@
 #include "keyboard/PageControls.h"
 #include "lighting/LcdDialogs.h"
 #include "lighting/LcdLogic.h"
+#include "lighting/LcdPageIds.h"
 #include "lighting/LightColor.h"
 #include "platform/image/frame_image.h"
 #include "platform/qt/dialogs.h"
@@ -25,23 +26,15 @@
 #include "zuvi/lcd_view_list.h"
 #include "zuvi/menu.h"
 
+using namespace kb_ids;
+
 using page_controls::EditText;
 using page_controls::SetEditText;
 
 namespace {
 
-constexpr int kEditor = kb_ids::kScreenEditor;
-constexpr int kFrameList = 336;
-constexpr int kTextEdit = kb_ids::kScreenTextEdit;
-constexpr int kFontSizeEdit = 342;
-constexpr int kPalette3 = 351;
-constexpr int kPalette2 = 352;
-constexpr int kRedEdit = 356;
-constexpr int kFirstColorButton = 359;
-constexpr int kLastColorButton = 364;
-
-ImageViewList* FrameList(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageViewList>(kFrameList); }
-ImageView* Editor(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageView>(kEditor); }
+ImageViewList* FrameList(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageViewList>(kScreenFrameList); }
+ImageView* Editor(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageView>(kScreenEditor); }
 LCDViewList* SlotList(const KeyboardDlg& dlg) {
   return dlg.GetControlAs<LCDViewList>(kb_ids::kScreenSlotList);
 }
@@ -70,9 +63,9 @@ bool ReplaceFileWith(const std::wstring& from, const std::wstring& to) {
 }
 
 void ShowColorInEdits(const KeyboardDlg& dlg, std::uint32_t color) {
-  SetEditText(dlg, kRedEdit, FormatW(L"%d", lcd_logic::RedOf(color)));
-  SetEditText(dlg, kRedEdit + 1, FormatW(L"%d", lcd_logic::GreenOf(color)));
-  SetEditText(dlg, kRedEdit + 2, FormatW(L"%d", lcd_logic::BlueOf(color)));
+  SetEditText(dlg, kScreenRedEdit, FormatW(L"%d", lcd_logic::RedOf(color)));
+  SetEditText(dlg, kScreenRedEdit + 1, FormatW(L"%d", lcd_logic::GreenOf(color)));
+  SetEditText(dlg, kScreenRedEdit + 2, FormatW(L"%d", lcd_logic::BlueOf(color)));
 }
 
 // An edit's number kept to 0..255, its text rewritten when it lay outside.
@@ -192,7 +185,7 @@ int KeyboardDlg::OnLcdDrawTool(int command) {
 }
 
 int KeyboardDlg::OnLcdAddText() {
-  const std::wstring text = EditText(*this, kTextEdit);
+  const std::wstring text = EditText(*this, kScreenTextEdit);
   if (text.empty()) {
     ShowMessageBox(GetSafeHwnd(), KbText(838), KbText(839), CUIMessageBox::ButtonsOk);
     return 1;
@@ -207,9 +200,9 @@ int KeyboardDlg::OnLcdAddText() {
 
 int KeyboardDlg::OnLcdFontSizeEdit(int code) {
   if (code != NOTIFY_EDIT_CHANGED) return 1;
-  const std::wstring text = EditText(*this, kFontSizeEdit);
+  const std::wstring text = EditText(*this, kScreenFontSizeEdit);
   const int size = std::max(1, WToI(text));
-  if (text != FormatW(L"%d", size)) SetEditText(*this, kFontSizeEdit, FormatW(L"%d", size));
+  if (text != FormatW(L"%d", size)) SetEditText(*this, kScreenFontSizeEdit, FormatW(L"%d", size));
   if (ImageView* editor = Editor(*this)) editor->SetFontSize(size);
   return 1;
 }
@@ -218,35 +211,35 @@ int KeyboardDlg::OnLcdFontSizeEdit(int code) {
 
 int KeyboardDlg::OnLcdRedEdit(int code) {
   if (code != NOTIFY_EDIT_CHANGED) return 1;
-  ClampColorEdit(*this, kRedEdit);
+  ClampColorEdit(*this, kScreenRedEdit);
   ApplyLcdColorEdit();
   return 1;
 }
 
 int KeyboardDlg::OnLcdGreenEdit(int code) {
   if (code != NOTIFY_EDIT_CHANGED) return 1;
-  ClampColorEdit(*this, kRedEdit + 1);
+  ClampColorEdit(*this, kScreenRedEdit + 1);
   ApplyLcdColorEdit();
   return 1;
 }
 
 int KeyboardDlg::OnLcdBlueEdit(int code) {
   if (code != NOTIFY_EDIT_CHANGED) return 1;
-  ClampColorEdit(*this, kRedEdit + 2);
+  ClampColorEdit(*this, kScreenRedEdit + 2);
   ApplyLcdColorEdit();
   return 1;
 }
 
 void KeyboardDlg::ApplyLcdColorEdit() {
   const std::uint32_t color =
-      lcd_logic::PackColor(WToI(EditText(*this, kRedEdit)), WToI(EditText(*this, kRedEdit + 1)),
-                           WToI(EditText(*this, kRedEdit + 2)));
-  if (auto* field = GetControlAs<LCDPalette3>(kPalette3)) field->SetSelectColor(color);
+      lcd_logic::PackColor(WToI(EditText(*this, kScreenRedEdit)), WToI(EditText(*this, kScreenRedEdit + 1)),
+                           WToI(EditText(*this, kScreenRedEdit + 2)));
+  if (auto* field = GetControlAs<LCDPalette3>(kScreenPalette3)) field->SetSelectColor(color);
   SaveLcdDefaultColors(color);
 }
 
 int KeyboardDlg::OnLcdPalette3Notify(int code) {
-  auto* field = GetControlAs<LCDPalette3>(kPalette3);
+  auto* field = GetControlAs<LCDPalette3>(kScreenPalette3);
   if (code != NOTIFY_PALETTE_COLOR || !field) return 1;
   const std::uint32_t color = field->GetSelectColor();
   ShowColorInEdits(*this, color);
@@ -255,10 +248,10 @@ int KeyboardDlg::OnLcdPalette3Notify(int code) {
 }
 
 int KeyboardDlg::OnLcdPalette2Notify(int code) {
-  auto* bar = GetControlAs<LCDPalette2>(kPalette2);
+  auto* bar = GetControlAs<LCDPalette2>(kScreenPalette2);
   if (code != NOTIFY_PALETTE_COLOR || !bar) return 1;
   const std::uint32_t color = bar->GetSelectColor();
-  if (auto* field = GetControlAs<LCDPalette3>(kPalette3)) field->SetSelectColor(color);
+  if (auto* field = GetControlAs<LCDPalette3>(kScreenPalette3)) field->SetSelectColor(color);
   ShowColorInEdits(*this, color);
   SaveLcdDefaultColors(color);
   return 1;
@@ -270,7 +263,7 @@ int KeyboardDlg::OnLcdColorButton(int id) {
   m_lcdColorButton = id;
   const std::uint32_t color = light_color::FromArgb(button->GetColor());
   ShowColorInEdits(*this, color);
-  if (auto* field = GetControlAs<LCDPalette3>(kPalette3)) field->SetSelectColor(color);
+  if (auto* field = GetControlAs<LCDPalette3>(kScreenPalette3)) field->SetSelectColor(color);
   SaveLcdDefaultColors(color);
   return 1;
 }
@@ -278,11 +271,11 @@ int KeyboardDlg::OnLcdColorButton(int id) {
 void KeyboardDlg::SaveLcdDefaultColors(std::uint32_t color) {
   if (auto* button = GetControlAs<CColorButton>(m_lcdColorButton))
     button->SetColor(light_color::ToPaletteArgb(color));
-  if (m_lcdColorButton >= kFirstColorButton && m_lcdColorButton <= kLastColorButton &&
+  if (m_lcdColorButton >= kScreenColorButton1 && m_lcdColorButton <= kScreenColorButton6 &&
       !m_configDB.SetConfigValue(m_profile,
-                                 FormatW(L"default_color%d", m_lcdColorButton - kFirstColorButton + 1),
+                                 FormatW(L"default_color%d", m_lcdColorButton - kScreenColorButton1 + 1),
                                  lcd_logic::ColorText(color)))
-    KeyboardLog("screen: palette colour %d cannot be stored", m_lcdColorButton - kFirstColorButton + 1);
+    KeyboardLog("screen: palette colour %d cannot be stored", m_lcdColorButton - kScreenColorButton1 + 1);
   if (ImageView* editor = Editor(*this)) editor->SetColorValue(color);
 }
 

@@ -13,8 +13,10 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/LcdDialogs.h"
 #include "lighting/LcdLogic.h"
+#include "lighting/LcdPageIds.h"
 #include "lighting/LightColor.h"
 #include "platform/qt/dialogs.h"
 #include "shell/ui_message_box.h"
@@ -25,103 +27,97 @@
 #include "zuvi/lcd_view_list.h"
 #include "zuvi/manager.h"
 
+using namespace kb_ids;
+
 using page_controls::Box;
 using page_controls::Place;
 
 namespace {
 
-constexpr int kSlotList = kb_ids::kScreenSlotList;
-constexpr int kEditor = kb_ids::kScreenEditor;
-constexpr int kPreviewTab = 333;
-constexpr int kEditTab = 335;
-constexpr int kFrameList = 336;
-constexpr int kFirstColorButton = 359;
-constexpr int kSlotSent = 370;
-
 constexpr ARGB kSelectedTabColor = 0xFFCA5100;
 constexpr ARGB kTabColor = 0xFFFFFFFF;
 
 // The slot and frame controls that the edit mode locks.
-constexpr int kLcdControls[] = {323, 324, 325, 326, 332, 336, 344, 345, 346, 347, 349, 366, 367, 368};
+constexpr int kLcdControls[] = {kScreenSlotList, kScreenNewSlot, kScreenImportGif, kScreenDeleteSlot, kScreenEditor, kScreenFrameList, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenSaveFrames, kScreenExportGif, kScreenDownload};
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
-    {.id = 312, .className = L"CArea", .area = true},
-    {.id = 313, .className = L"CArea", .area = true},
-    {.id = 314, .className = L"CArea", .area = true},
-    {.id = 315, .className = L"CArea", .area = true},
-    {.id = 316, .className = L"CArea", .area = true},
-    {.id = 317, .className = L"CArea", .area = true},
-    {.id = 318, .className = L"CArea", .area = true},
-    {.id = 319, .className = L"CArea", .area = true},
-    {.id = 320, .className = L"CArea", .area = true},
-    {.id = 327, .className = L"CArea", .area = true},
-    {.id = 328, .className = L"CArea", .area = true},
-    {.id = 334, .className = L"CArea", .area = true},
-    {.id = 321, .className = L"MText", .area = true, .text = 801},
-    {.id = 322, .className = L"CHelpButton", .image = L"btn_help.png", .imageStates = 4, .text = 802},
-    {.id = 323, .className = L"LCDViewList", .image = L"lcdlist_item_normal.png", .text = 866},
-    {.id = 324, .className = L"CTextButton", .text = 803},
-    {.id = 325, .className = L"CTextButton", .text = 804},
-    {.id = 326, .className = L"CTextButton", .text = 805},
-    {.id = 329, .className = L"MText", .area = true, .text = 806},
-    {.id = 330, .className = L"CHelpButton", .image = L"btn_help.png", .imageStates = 4},
-    {.id = 331, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 862},
-    {.id = 332, .className = L"ImageView"},
-    {.id = 333, .className = L"CTextButton", .image = L"img_button_check.png", .imageStates = 4, .text = 808,
+    {.id = kScreenSlotPanel, .className = L"CArea", .area = true},
+    {.id = kScreenEditorPanel, .className = L"CArea", .area = true},
+    {.id = kScreenFramePanel, .className = L"CArea", .area = true},
+    {.id = kScreenToolPanel, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea1, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea2, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea3, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea4, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea5, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea6, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea7, .className = L"CArea", .area = true},
+    {.id = kScreenSpareArea8, .className = L"CArea", .area = true},
+    {.id = kScreenSlotCaption, .className = L"MText", .area = true, .text = 801},
+    {.id = kScreenSlotHelp, .className = L"CHelpButton", .image = L"btn_help.png", .imageStates = 4, .text = 802},
+    {.id = kScreenSlotList, .className = L"LCDViewList", .image = L"lcdlist_item_normal.png", .text = 866},
+    {.id = kScreenNewSlot, .className = L"CTextButton", .text = 803},
+    {.id = kScreenImportGif, .className = L"CTextButton", .text = 804},
+    {.id = kScreenDeleteSlot, .className = L"CTextButton", .text = 805},
+    {.id = kScreenEditorCaption, .className = L"MText", .area = true, .text = 806},
+    {.id = kScreenEditorHelp, .className = L"CHelpButton", .image = L"btn_help.png", .imageStates = 4},
+    {.id = kScreenGridCheck, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 862},
+    {.id = kScreenEditor, .className = L"ImageView"},
+    {.id = kScreenPreviewTab, .className = L"CTextButton", .image = L"img_button_check.png", .imageStates = 4, .text = 808,
      .centred = true},
-    {.id = 335, .className = L"CTextButton", .image = L"img_button_nocheck.png", .imageStates = 4, .text = 809,
+    {.id = kScreenEditTab, .className = L"CTextButton", .image = L"img_button_nocheck.png", .imageStates = 4, .text = 809,
      .centred = true},
-    {.id = 336, .className = L"ImageViewList", .image = L"imageview_item_normal.png"},
-    {.id = 337, .className = L"MText", .area = true, .text = 810},
-    {.id = 340, .className = L"MPicture", .area = true, .image = L"img_lcdedit_bkg.png"},
-    {.id = 339, .className = L"MEdit"},
-    {.id = 341, .className = L"MText", .area = true, .text = 860},
-    {.id = 342, .className = L"MEdit", .image = L"img_edit2.png", .label = L"20"},
-    {.id = 343, .className = L"CImageButton", .image = L"imgbtn_lcd_addtext.png", .imageStates = 4, .tooltip = 813,
+    {.id = kScreenFrameList, .className = L"ImageViewList", .image = L"imageview_item_normal.png"},
+    {.id = kScreenFrameCaption, .className = L"MText", .area = true, .text = 810},
+    {.id = kScreenTextBack, .className = L"MPicture", .area = true, .image = L"img_lcdedit_bkg.png"},
+    {.id = kScreenTextEdit, .className = L"MEdit"},
+    {.id = kScreenFontSizeCaption, .className = L"MText", .area = true, .text = 860},
+    {.id = kScreenFontSizeEdit, .className = L"MEdit", .image = L"img_edit2.png", .label = L"20"},
+    {.id = kScreenAddText, .className = L"CImageButton", .image = L"imgbtn_lcd_addtext.png", .imageStates = 4, .tooltip = 813,
      .label = L"T", .centred = true},
-    {.id = 344, .className = L"CImageButton", .image = L"imgbtn_lcd_add.png", .imageStates = 4, .tooltip = 814,
+    {.id = kScreenAddPicture, .className = L"CImageButton", .image = L"imgbtn_lcd_add.png", .imageStates = 4, .tooltip = 814,
      .label = L"+", .centred = true},
-    {.id = 345, .className = L"CImageButton", .image = L"imgbtn_lcd_copy.png", .imageStates = 4, .tooltip = 815,
+    {.id = kScreenCopyFrame, .className = L"CImageButton", .image = L"imgbtn_lcd_copy.png", .imageStates = 4, .tooltip = 815,
      .label = L"\u2750", .centred = true},
-    {.id = 346, .className = L"CImageButton", .image = L"imgbtn_lcd_edit.png", .imageStates = 4, .tooltip = 816,
+    {.id = kScreenPen, .className = L"CImageButton", .image = L"imgbtn_lcd_edit.png", .imageStates = 4, .tooltip = 816,
      .label = L"\u270E", .centred = true},
-    {.id = 347, .className = L"CImageButton", .image = L"imgbtn_lcd_erase.png", .imageStates = 4, .tooltip = 817,
+    {.id = kScreenEraser, .className = L"CImageButton", .image = L"imgbtn_lcd_erase.png", .imageStates = 4, .tooltip = 817,
      .label = L"\u232B", .centred = true},
-    {.id = 348, .className = L"CImageButton", .image = L"imgbtn_lcd_del.png", .imageStates = 4, .tooltip = 818,
+    {.id = kScreenDeleteFrame, .className = L"CImageButton", .image = L"imgbtn_lcd_del.png", .imageStates = 4, .tooltip = 818,
      .label = L"\u2715", .centred = true},
-    {.id = 349, .className = L"CImageButton", .image = L"imgbtn_lcd_revoke.png", .imageStates = 4, .tooltip = 885,
+    {.id = kScreenUndo, .className = L"CImageButton", .image = L"imgbtn_lcd_revoke.png", .imageStates = 4, .tooltip = 885,
      .label = L"\u21B6", .centred = true},
-    {.id = 350, .className = L"MText", .area = true, .text = 812},
-    {.id = 351, .className = L"LCDPalette3", .image = L"icon/icon_palette_bar2.png"},
-    {.id = 352, .className = L"LCDPalette2", .image = L"icon/icon_palette_bar1.png"},
-    {.id = 353, .className = L"MText", .area = true, .label = L"R:"},
-    {.id = 354, .className = L"MText", .area = true, .label = L"G:"},
-    {.id = 355, .className = L"MText", .area = true, .label = L"B:"},
-    {.id = 356, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 357, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 358, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 359, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 360, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 361, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 362, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 363, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 364, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
-    {.id = 365, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 827,
+    {.id = kScreenColorCaption, .className = L"MText", .area = true, .text = 812},
+    {.id = kScreenPalette3, .className = L"LCDPalette3", .image = L"icon/icon_palette_bar2.png"},
+    {.id = kScreenPalette2, .className = L"LCDPalette2", .image = L"icon/icon_palette_bar1.png"},
+    {.id = kScreenRedLabel, .className = L"MText", .area = true, .label = L"R:"},
+    {.id = kScreenGreenLabel, .className = L"MText", .area = true, .label = L"G:"},
+    {.id = kScreenBlueLabel, .className = L"MText", .area = true, .label = L"B:"},
+    {.id = kScreenRedEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kScreenGreenEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kScreenBlueEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kScreenColorButton1, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenColorButton2, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenColorButton3, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenColorButton4, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenColorButton5, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenColorButton6, .className = L"CColorButton", .group = L"IDC_LCD_DEFAULTCOLOR"},
+    {.id = kScreenApplySlot, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 827,
      .centred = true},
-    {.id = 366, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 819,
+    {.id = kScreenSaveFrames, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 819,
      .centred = true},
-    {.id = 367, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 820,
+    {.id = kScreenExportGif, .className = L"MButton", .image = L"btn_lcdbutton1.png", .imageStates = 4, .text = 820,
      .centred = true},
-    {.id = 368, .className = L"MButton", .image = L"btn_lcdbutton2.png", .imageStates = 4, .text = 821,
+    {.id = kScreenDownload, .className = L"MButton", .image = L"btn_lcdbutton2.png", .imageStates = 4, .text = 821,
      .centred = true},
-    {.id = kSlotSent, .className = L"MText", .area = true, .text = 868, .visible = false},
+    {.id = kScreenSlotSent, .className = L"MText", .area = true, .text = 868, .visible = false},
 };
 // clang-format on
 
-LCDViewList* SlotList(const KeyboardDlg& dlg) { return dlg.GetControlAs<LCDViewList>(kSlotList); }
-ImageViewList* FrameList(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageViewList>(kFrameList); }
-ImageView* Editor(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageView>(kEditor); }
+LCDViewList* SlotList(const KeyboardDlg& dlg) { return dlg.GetControlAs<LCDViewList>(kScreenSlotList); }
+ImageViewList* FrameList(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageViewList>(kScreenFrameList); }
+ImageView* Editor(const KeyboardDlg& dlg) { return dlg.GetControlAs<ImageView>(kScreenEditor); }
 
 bool PathExists(const std::wstring& path) {
   std::error_code error;
@@ -142,11 +138,11 @@ void SetTabColor(const KeyboardDlg& dlg, int id, ARGB color) {
 
 void KeyboardDlg::CreateLcdPage() {
   page_controls::CreatePageControls(*this, GetControl(kb_ids::kPageScreen), kControls);
-  if (auto* edits = GetControlAs<MEdit>(342)) {
+  if (auto* edits = GetControlAs<MEdit>(kScreenFontSizeEdit)) {
     edits->SetInputMode(MEdit::DigitsOnly);
     edits->SetLimitText(3);
   }
-  for (int id = 356; id <= 358; ++id) {
+  for (int id = kScreenRedEdit; id <= kScreenBlueEdit; ++id) {
     if (auto* edit = GetControlAs<MEdit>(id)) {
       edit->SetInputMode(MEdit::DigitsOnly);
       edit->SetLimitText(3);
@@ -158,11 +154,11 @@ void KeyboardDlg::CreateLcdPage() {
     if (!work.empty()) editor->SetEditFolder(work + L"edit/");
   }
   // The editor's help: its three texts on lines of their own.
-  if (auto* help = GetControlAs<MControlFont>(330))
+  if (auto* help = GetControlAs<MControlFont>(kScreenEditorHelp))
     help->SetTitle(KbText(850) + L"\n" + KbText(851) + L"\n" + KbText(852));
-  SetTabColor(*this, kPreviewTab, kSelectedTabColor);
-  SetTabColor(*this, kEditTab, kTabColor);
-  if (auto* sent = GetControlAs<MControlFont>(kSlotSent)) sent->SetVAlignment(4);  // wraps
+  SetTabColor(*this, kScreenPreviewTab, kSelectedTabColor);
+  SetTabColor(*this, kScreenEditTab, kTabColor);
+  if (auto* sent = GetControlAs<MControlFont>(kScreenSlotSent)) sent->SetVAlignment(4);  // wraps
   EnableLcdEditControls(false);  // until a slot other than the first is chosen
 }
 
@@ -173,51 +169,51 @@ void KeyboardDlg::LayoutLcdPage(const RECT& client) {
     Place(*this, id, Box(left, top, right, bottom));
   };
   // The slots, left.
-  at(312, 71, 60, 290, h - 1);
-  at(321, 81, 64, 250, 90);
-  at(322, 258, 67, 278, 87);
-  at(323, 76, 95, 285, h - 60);
-  at(324, 76, h - 50, 139, h - 20);
-  at(325, 142, h - 50, 220, h - 20);
-  at(326, 223, h - 50, 285, h - 20);
+  at(kScreenSlotPanel, 71, 60, 290, h - 1);
+  at(kScreenSlotCaption, 81, 64, 250, 90);
+  at(kScreenSlotHelp, 258, 67, 278, 87);
+  at(kScreenSlotList, 76, 95, 285, h - 60);
+  at(kScreenNewSlot, 76, h - 50, 139, h - 20);
+  at(kScreenImportGif, 142, h - 50, 220, h - 20);
+  at(kScreenDeleteSlot, 223, h - 50, 285, h - 20);
   // The editor and the slot's buttons.
-  at(313, 300, 60, w - 10, 380);
-  at(329, 310, 64, 560, 90);
-  at(333, 570, 64, 660, 90);
-  at(335, 665, 64, 755, 90);
-  at(331, 770, 64, 900, 90);
-  at(330, w - 40, 67, w - 20, 87);
-  at(332, 310, 100, 790, 370);
-  at(365, 810, 100, w - 20, 140);
-  at(366, 810, 150, w - 20, 190);
-  at(367, 810, 200, w - 20, 240);
-  at(368, 810, 330, w - 20, 370);
-  at(kSlotSent, 810, 250, w - 20, 320);
+  at(kScreenEditorPanel, 300, 60, w - 10, 380);
+  at(kScreenEditorCaption, 310, 64, 560, 90);
+  at(kScreenPreviewTab, 570, 64, 660, 90);
+  at(kScreenEditTab, 665, 64, 755, 90);
+  at(kScreenGridCheck, 770, 64, 900, 90);
+  at(kScreenEditorHelp, w - 40, 67, w - 20, 87);
+  at(kScreenEditor, 310, 100, 790, 370);
+  at(kScreenApplySlot, 810, 100, w - 20, 140);
+  at(kScreenSaveFrames, 810, 150, w - 20, 190);
+  at(kScreenExportGif, 810, 200, w - 20, 240);
+  at(kScreenDownload, 810, 330, w - 20, 370);
+  at(kScreenSlotSent, 810, 250, w - 20, 320);
   // The frames.
-  at(314, 300, 390, w - 10, 510);
-  at(337, 310, 394, 560, 414);
-  at(336, 310, 416, w - 20, 505);
+  at(kScreenFramePanel, 300, 390, w - 10, 510);
+  at(kScreenFrameCaption, 310, 394, 560, 414);
+  at(kScreenFrameList, 310, 416, w - 20, 505);
   // The tools.
-  at(315, 300, 520, w - 10, h - 1);
-  at(340, 310, 528, 700, 564);
-  at(339, 316, 532, 540, 560);
-  at(341, 548, 532, 620, 560);
-  at(342, 624, 532, 690, 560);
+  at(kScreenToolPanel, 300, 520, w - 10, h - 1);
+  at(kScreenTextBack, 310, 528, 700, 564);
+  at(kScreenTextEdit, 316, 532, 540, 560);
+  at(kScreenFontSizeCaption, 548, 532, 620, 560);
+  at(kScreenFontSizeEdit, 624, 532, 690, 560);
   for (int i = 0; i < 7; ++i) {
     const int x = 710 + 40 * i;
-    at(343 + i, x, 530, x + 32, 562);
+    at(kScreenAddText + i, x, 530, x + 32, 562);
   }
-  at(352, 310, 574, 560, 594);
-  at(351, 310, 600, 560, h - 10);
-  at(350, 580, 574, 700, 594);
+  at(kScreenPalette2, 310, 574, 560, 594);
+  at(kScreenPalette3, 310, 600, 560, h - 10);
+  at(kScreenColorCaption, 580, 574, 700, 594);
   for (int i = 0; i < 3; ++i) {
     const int x = 580 + 85 * i;
-    at(353 + i, x, 602, x + 20, 628);
-    at(356 + i, x + 22, 602, x + 72, 628);
+    at(kScreenRedLabel + i, x, 602, x + 20, 628);
+    at(kScreenRedEdit + i, x + 22, 602, x + 72, 628);
   }
   for (int i = 0; i < 6; ++i) {
     const int x = 580 + 43 * i;
-    at(kFirstColorButton + i, x, 640, x + 31, 671);
+    at(kScreenColorButton1 + i, x, 640, x + 31, 671);
   }
 }
 
@@ -354,7 +350,7 @@ void KeyboardDlg::LoadLcdSlots() {
 
 void KeyboardDlg::LoadLcdPalette() {
   for (int n = 1; n <= 6; ++n) {
-    auto* button = GetControlAs<CColorButton>(kFirstColorButton - 1 + n);
+    auto* button = GetControlAs<CColorButton>(kScreenColorButton1 - 1 + n);
     if (!button) continue;
     std::wstring value;
     if (!m_configDB.GetConfigValue(m_profile, FormatW(L"default_color%d", n), &value)) value.clear();
@@ -541,8 +537,8 @@ int KeyboardDlg::OnLcdPreviewTab() {
     editor->SetImagePreviewMode(true);
     ShowLcdFrame(m_lcdFrameIndex);
   }
-  SetTabColor(*this, kPreviewTab, kSelectedTabColor);
-  SetTabColor(*this, kEditTab, kTabColor);
+  SetTabColor(*this, kScreenPreviewTab, kSelectedTabColor);
+  SetTabColor(*this, kScreenEditTab, kTabColor);
   EnableLcdControls(true);
   return 1;
 }
@@ -553,8 +549,8 @@ int KeyboardDlg::OnLcdEditTab() {
     if (ImageViewList* frames = FrameList(*this)) editor->SetItems(frames->GetImageViewItems());
     editor->SetImagePreviewMode(false);
   }
-  SetTabColor(*this, kPreviewTab, kTabColor);
-  SetTabColor(*this, kEditTab, kSelectedTabColor);
+  SetTabColor(*this, kScreenPreviewTab, kTabColor);
+  SetTabColor(*this, kScreenEditTab, kSelectedTabColor);
   m_lcdEditMode = true;
   EnableLcdControls(false);
   return 1;
@@ -566,7 +562,7 @@ int KeyboardDlg::OnLcdApplySlot() {
   return 1;
 }
 
-void KeyboardDlg::ShowLcdSlotSent(bool sent) { page_controls::ShowCtl(*this, kSlotSent, sent); }
+void KeyboardDlg::ShowLcdSlotSent(bool sent) { page_controls::ShowCtl(*this, kScreenSlotSent, sent); }
 
 // ---- downloads ----
 
@@ -637,4 +633,59 @@ int KeyboardDlg::ShowLcdNoDataPrompt(HWND parent) {
   const int result = box.ShowModal(SW_SHOW);
   box.DestroyWindow();
   return result;
+}
+
+namespace {
+
+// The editor's tools that act on the editor alone.
+int WithEditor(KeyboardDlg& dlg, void (*use)(ImageView&)) {
+  if (ImageView* editor = Editor(dlg)) use(*editor);
+  return 1;
+}
+
+}  // namespace
+
+std::span<const page_routes::Route> page_routes::ScreenRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kScreenSlotList, &D::OnLcdSlotListNotify),
+      Notify(kScreenEditor, &D::OnLcdImageViewNotify),
+      Notify(kScreenFrameList, &D::OnLcdFrameListNotify),
+      Notify(kScreenFontSizeEdit, &D::OnLcdFontSizeEdit),
+      Notify(kScreenPalette3, &D::OnLcdPalette3Notify),
+      Notify(kScreenPalette2, &D::OnLcdPalette2Notify),
+      Notify(kScreenRedEdit, &D::OnLcdRedEdit),
+      Notify(kScreenGreenEdit, &D::OnLcdGreenEdit),
+      Notify(kScreenBlueEdit, &D::OnLcdBlueEdit),
+      Click(kScreenNewSlot, &D::OnAddLcdSlot),
+      Click(kScreenImportGif, &D::OnAddLcdGif),
+      Click(kScreenDeleteSlot, &D::OnDeleteLcdSlot),
+      Click(kScreenGridCheck,
+            [](D& dlg, int) {
+              auto* check = dlg.GetControlAs<CCheckButton>(kScreenGridCheck);
+              if (ImageView* editor = Editor(dlg); editor && check) editor->SetShowGridLine(check->GetCheck());
+              return 1;
+            }),
+      Click(kScreenPreviewTab, &D::OnLcdPreviewTab),
+      Click(kScreenEditTab, &D::OnLcdEditTab),
+      Click(kScreenAddText, &D::OnLcdAddText),
+      Click(kScreenAddPicture,
+            [](D& dlg, int) {
+              dlg.OnLcdAddPicture();
+              dlg.m_lcdDirty = 1;
+              return 0;
+            }),
+      Click(kScreenCopyFrame, &D::OnLcdCopyFrame),
+      Click(kScreenPen,
+            [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.SetDrawMode(102); }); }),
+      Click(kScreenEraser,
+            [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.SetDrawMode(111); }); }),
+      Click(kScreenDeleteFrame, &D::OnLcdDeleteFrame),
+      Click(kScreenUndo, [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.RecoverCurEdit(); }); }),
+      Click(kScreenColorButton1, kScreenColorButton6, &D::OnLcdColorButton, Arg::kId),
+      Click(kScreenApplySlot, &D::OnLcdApplySlot),
+      Click(kScreenSaveFrames, &D::SaveLcdFrames),
+      Click(kScreenExportGif, &D::OnExportLcdGif),
+      Click(kScreenDownload, &D::OnDownloadLcdAnimation),
+  };
+  return kRoutes;
 }

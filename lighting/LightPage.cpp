@@ -9,9 +9,11 @@
 #include "common/strings.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
 #include "lighting/LightColor.h"
 #include "lighting/LightModeTable.h"
+#include "lighting/LightPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/keyboard_ctrl.h"
@@ -20,6 +22,8 @@
 #include "zuvi/range_controls.h"
 #include "zuvi/static_controls.h"
 #include "zuvi/views.h"
+
+using namespace kb_ids;
 
 using page_controls::Box;
 using page_controls::Check;
@@ -31,37 +35,6 @@ using page_controls::SetEditText;
 using page_controls::ShowCtl;
 
 namespace {
-
-namespace ids {
-constexpr int kModePanel = 76;
-constexpr int kColorPanel = 78;
-constexpr int kPalette = 80;
-constexpr int kRedLabel = 81;
-constexpr int kRedEdit = 84;
-constexpr int kGreenEdit = 85;
-constexpr int kBlueEdit = 86;
-constexpr int kSwitchLabel = 87;
-constexpr int kColorfulSwitch = 88;
-constexpr int kPresetLabel = 89;
-constexpr int kFirstPreset = 90;
-constexpr int kLastPreset = 105;
-constexpr int kBrightnessLabel = 106;
-constexpr int kBrightness = 107;
-constexpr int kSpeedLabel = 108;
-constexpr int kSpeed = 109;
-constexpr int kDirectionLabel = 110;
-constexpr int kRight = 111;
-constexpr int kLeft = 112;
-constexpr int kUp = 113;
-constexpr int kDown = 114;
-constexpr int kAllKeys = 115;
-constexpr int kDigitKeys = 116;
-constexpr int kWasdKeys = 117;
-constexpr int kClearKeys = 118;
-constexpr int kSleepTitle = 121;
-constexpr int kFirstSleepRadio = 122;
-constexpr int kFirstSleepCaption = 126;
-}  // namespace ids
 
 constexpr UINT kModeListMenuMessage = 0x724;
 // A pale amber: readable on the grey panel (contrast above 4.5:1) and apart from the white captions.
@@ -78,47 +51,47 @@ constexpr std::uint8_t kDirectionDown = 3;
 // preset colour buttons (90-105) between their label and the sliders.
 // clang-format off
 constexpr page_controls::ControlSpec kPanels[] = {
-    {.id = 76, .className = L"CArea", .area = true},
-    {.id = 77, .className = L"QelListBox"},
-    {.id = 78, .className = L"CArea", .area = true},
+    {.id = kLightModePanel, .className = L"CArea", .area = true},
+    {.id = kLightModeList, .className = L"QelListBox"},
+    {.id = kLightColorPanel, .className = L"CArea", .area = true},
 };
 constexpr page_controls::ControlSpec kColorControls[] = {
-    {.id = 80, .className = L"CirclePalette", .image = L"img_circlepalette.png"},
-    {.id = 81, .className = L"MText", .area = true, .label = L"R:"},
-    {.id = 82, .className = L"MText", .area = true, .label = L"G:"},
-    {.id = 83, .className = L"MText", .area = true, .label = L"B:"},
-    {.id = 84, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 85, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 86, .className = L"MEdit", .image = L"img_edit.png"},
-    {.id = 87, .className = L"MText", .area = true, .text = 260},
-    {.id = 88, .className = L"CSwitchButton", .image = L"img_switch_off.png", .imageStates = 8, .label = L"\u25D0", .centred = true},
-    {.id = 89, .className = L"MText", .area = true, .text = 261},
+    {.id = kLightPalette, .className = L"CirclePalette", .image = L"img_circlepalette.png"},
+    {.id = kLightRedLabel, .className = L"MText", .area = true, .label = L"R:"},
+    {.id = kLightGreenLabel, .className = L"MText", .area = true, .label = L"G:"},
+    {.id = kLightBlueLabel, .className = L"MText", .area = true, .label = L"B:"},
+    {.id = kLightRedEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kLightGreenEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kLightBlueEdit, .className = L"MEdit", .image = L"img_edit.png"},
+    {.id = kLightSwitchLabel, .className = L"MText", .area = true, .text = 260},
+    {.id = kLightColorfulSwitch, .className = L"CSwitchButton", .image = L"img_switch_off.png", .imageStates = 8, .label = L"\u25D0", .centred = true},
+    {.id = kLightPresetLabel, .className = L"MText", .area = true, .text = 261},
 };
 constexpr page_controls::ControlSpec kSliderControls[] = {
-    {.id = 106, .className = L"MText", .area = true, .text = 262},
-    {.id = 107, .className = L"MSlider", .image = L"img_slider_back.png"},
-    {.id = 108, .className = L"MText", .area = true, .text = 263},
-    {.id = 109, .className = L"MSlider", .image = L"img_slider_back.png"},
-    {.id = 110, .className = L"MText", .area = true, .text = 284},
-    {.id = 111, .className = L"CRadioButton", .image = L"img_direction_right.png", .imageStates = 8, .label = L"\u2192", .centred = true},
-    {.id = 112, .className = L"CRadioButton", .image = L"img_direction_left.png", .imageStates = 8, .label = L"\u2190", .centred = true},
-    {.id = 113, .className = L"CRadioButton", .image = L"img_direction_top.png", .imageStates = 8, .label = L"\u2191", .centred = true},
-    {.id = 114, .className = L"CRadioButton", .image = L"img_direction_bottom.png", .imageStates = 8, .label = L"\u2193", .centred = true},
-    {.id = 115, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 285},
-    {.id = 116, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 286},
-    {.id = 117, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .label = L"WASD"},
-    {.id = 118, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 287, .centred = true},
-    {.id = 119, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95, .centred = true},
-    {.id = 120, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96, .centred = true},
-    {.id = 121, .className = L"MText", .area = true, .text = 269},
-    {.id = 122, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
-    {.id = 123, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
-    {.id = 124, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
-    {.id = 125, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
-    {.id = 126, .className = L"MText", .area = true, .text = 270, .centred = true},
-    {.id = 127, .className = L"MText", .area = true, .text = 271, .centred = true},
-    {.id = 128, .className = L"MText", .area = true, .text = 272, .centred = true},
-    {.id = 129, .className = L"MText", .area = true, .text = 273, .centred = true},
+    {.id = kLightBrightnessLabel, .className = L"MText", .area = true, .text = 262},
+    {.id = kLightBrightness, .className = L"MSlider", .image = L"img_slider_back.png"},
+    {.id = kLightSpeedLabel, .className = L"MText", .area = true, .text = 263},
+    {.id = kLightSpeed, .className = L"MSlider", .image = L"img_slider_back.png"},
+    {.id = kLightDirectionLabel, .className = L"MText", .area = true, .text = 284},
+    {.id = kLightRight, .className = L"CRadioButton", .image = L"img_direction_right.png", .imageStates = 8, .label = L"\u2192", .centred = true},
+    {.id = kLightLeft, .className = L"CRadioButton", .image = L"img_direction_left.png", .imageStates = 8, .label = L"\u2190", .centred = true},
+    {.id = kLightUp, .className = L"CRadioButton", .image = L"img_direction_top.png", .imageStates = 8, .label = L"\u2191", .centred = true},
+    {.id = kLightDown, .className = L"CRadioButton", .image = L"img_direction_bottom.png", .imageStates = 8, .label = L"\u2193", .centred = true},
+    {.id = kLightAllKeys, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 285},
+    {.id = kLightDigitKeys, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .text = 286},
+    {.id = kLightWasdKeys, .className = L"CCheckButton", .image = L"btn_checkbox.png", .imageStates = 8, .label = L"WASD"},
+    {.id = kLightClearKeys, .className = L"MButton", .image = L"btn_apply.png", .imageStates = 4, .text = 287, .centred = true},
+    {.id = kLightLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer, .centred = true},
+    {.id = kLightLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer, .centred = true},
+    {.id = kLightSleepTitle, .className = L"MText", .area = true, .text = 269},
+    {.id = kLightSleepNever, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
+    {.id = kLightSleep5Min, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
+    {.id = kLightSleep10Min, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
+    {.id = kLightSleep30Min, .className = L"CRadioButton", .image = L"btn_radiobox.png", .imageStates = 8, .label = L"\u25CB", .centred = true},
+    {.id = kLightSleepNeverCaption, .className = L"MText", .area = true, .text = 270, .centred = true},
+    {.id = kLightSleep5MinCaption, .className = L"MText", .area = true, .text = 271, .centred = true},
+    {.id = kLightSleep10MinCaption, .className = L"MText", .area = true, .text = 272, .centred = true},
+    {.id = kLightSleep30MinCaption, .className = L"MText", .area = true, .text = 273, .centred = true},
 };
 // clang-format on
 
@@ -163,7 +136,7 @@ std::uint32_t RowColor(const LightDataRow& row) {
 // The outline of the preset buttons follows the colour in use, wherever it was chosen: the preset
 // of that colour is marked, none when no preset has it. Only this page's presets are touched.
 void MarkPreset(const KeyboardDlg& dlg, std::uint32_t bbggrr) {
-  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id)
+  for (int id = kLightFirstPreset; id <= kLightLastPreset; ++id)
     if (auto* button = dlg.GetControlAs<CColorButton>(id))
       button->CCheckButton::SetCheck(light_color::FromArgb(button->GetColor()) == (bbggrr & 0xFFFFFF));
 }
@@ -189,17 +162,17 @@ void ShowStoredKeyColors(ConfigDB& store, KeyboardCtrl& view, int lightId) {
 // The edits show a colour as three decimal channels, and the presets mark it.
 void ShowColorInEdits(const KeyboardDlg& dlg, std::uint32_t bbggrr) {
   const light_color::Rgb rgb = light_color::Unpack(bbggrr);
-  SetEditText(dlg, ids::kRedEdit, Number(rgb.red));
-  SetEditText(dlg, ids::kGreenEdit, Number(rgb.green));
-  SetEditText(dlg, ids::kBlueEdit, Number(rgb.blue));
+  SetEditText(dlg, kLightRedEdit, Number(rgb.red));
+  SetEditText(dlg, kLightGreenEdit, Number(rgb.green));
+  SetEditText(dlg, kLightBlueEdit, Number(rgb.blue));
   MarkPreset(dlg, bbggrr);
 }
 
 // The colour the three edits stand for (each channel as the stored value takes it).
 std::uint32_t EditedColor(const KeyboardDlg& dlg) {
-  return light_color::Pack({light_color::EditChannel(EditText(dlg, ids::kRedEdit)),
-                            light_color::EditChannel(EditText(dlg, ids::kGreenEdit)),
-                            light_color::EditChannel(EditText(dlg, ids::kBlueEdit))});
+  return light_color::Pack({light_color::EditChannel(EditText(dlg, kLightRedEdit)),
+                            light_color::EditChannel(EditText(dlg, kLightGreenEdit)),
+                            light_color::EditChannel(EditText(dlg, kLightBlueEdit))});
 }
 
 }  // namespace
@@ -213,16 +186,16 @@ void KeyboardDlg::CreateLightPage() {
     view->AddMTimer();
   }
   page_controls::CreatePageControls(*this, page, kColorControls);
-  custom_editor::CreatePresetButtons(*this, page, ids::kFirstPreset, kPresetColors);
+  custom_editor::CreatePresetButtons(*this, page, kLightFirstPreset, kPresetColors);
   page_controls::CreatePageControls(*this, page, kSliderControls);
-  for (int id = ids::kRight; id <= ids::kDown; ++id)
+  for (int id = kLightRight; id <= kLightDown; ++id)
     if (auto* radio = GetControlAs<CRadioButton>(id)) radio->SetGroupName(L"GROUP_LIGHT_DIRECTION");
   for (int i = 0; i < 4; ++i)
-    if (auto* radio = GetControlAs<CRadioButton>(ids::kFirstSleepRadio + i)) radio->SetGroupName(L"GROUP_LIGHT_SLEEPTIME");
-  for (int id : {ids::kBrightness, ids::kSpeed}) {
+    if (auto* radio = GetControlAs<CRadioButton>(kLightSleepNever + i)) radio->SetGroupName(L"GROUP_LIGHT_SLEEPTIME");
+  for (int id : {kLightBrightness, kLightSpeed}) {
     if (auto* slider = GetControlAs<MSlider>(id)) {
       slider->SetRange(0, kSliderMax);
-      slider->SetPos(id == ids::kBrightness ? kStartBrightness : kStartSpeed);
+      slider->SetPos(id == kLightBrightness ? kStartBrightness : kStartSpeed);
     }
   }
   if (auto* modes = GetControlAs<QelListBox>(kb_ids::kLightModeList)) {
@@ -231,7 +204,7 @@ void KeyboardDlg::CreateLightPage() {
     modes->SetCurSel(0);
   }
   ShowLightKeySelectGroup(false);
-  if (auto* palette = GetControlAs<CirclePalette>(ids::kPalette))
+  if (auto* palette = GetControlAs<CirclePalette>(kLightPalette))
     ShowColorInEdits(*this, light_color::FromArgb(palette->GetSelectColor()));
 }
 
@@ -239,68 +212,68 @@ void KeyboardDlg::LayoutLightPage(const RECT& client) {
   const int w = client.right;
   const int h = client.bottom;
   auto at = [&](int id, int left, int top, int right, int bottom) { Place(*this, id, Box(left, top, right, bottom)); };
-  at(ids::kModePanel, 71, 60, 290, h - 1);
+  at(kLightModePanel, 71, 60, 290, h - 1);
   at(kb_ids::kLightModeList, 71, 60, 290, h - 1);
   at(kb_ids::kLightingView, 310, 110, w - 20, h - 300);
-  at(ids::kColorPanel, 300, h - 290, w - 10, h - 1);
+  at(kLightColorPanel, 300, h - 290, w - 10, h - 1);
   int column = 400;  // the sliders' column
   if (m_isRgb) {
     column = 900;
-    at(ids::kPalette, 310, h - 260, 550, h - 20);
-    at(ids::kSwitchLabel, 580, h - 260, 720, h - 234);
-    at(ids::kColorfulSwitch, 730, h - 260, 790, h - 234);
+    at(kLightPalette, 310, h - 260, 550, h - 20);
+    at(kLightSwitchLabel, 580, h - 260, 720, h - 234);
+    at(kLightColorfulSwitch, 730, h - 260, 790, h - 234);
     for (int i = 0; i < 3; ++i) {
       const int x = 580 + 85 * i;
-      at(ids::kRedLabel + i, x, h - 225, x + 20, h - 199);
-      at(ids::kRedEdit + i, x + 22, h - 225, x + 72, h - 199);
+      at(kLightRedLabel + i, x, h - 225, x + 20, h - 199);
+      at(kLightRedEdit + i, x + 22, h - 225, x + 72, h - 199);
     }
     for (int i = 0; i < 7; ++i) {
       const int x = 580 + 43 * i;
-      at(ids::kFirstPreset + i, x, h - 180, x + 31, h - 149);
-      at(ids::kFirstPreset + 7 + i, x, h - 140, x + 31, h - 109);
+      at(kLightFirstPreset + i, x, h - 180, x + 31, h - 149);
+      at(kLightFirstPreset + 7 + i, x, h - 140, x + 31, h - 109);
     }
-    at(ids::kAllKeys, 580, h - 95, 680, h - 69);
-    at(ids::kDigitKeys, 690, h - 95, 790, h - 69);
-    at(ids::kWasdKeys, 800, h - 95, 880, h - 69);
+    at(kLightAllKeys, 580, h - 95, 680, h - 69);
+    at(kLightDigitKeys, 690, h - 95, 790, h - 69);
+    at(kLightWasdKeys, 800, h - 95, 880, h - 69);
   }
   const int end = column + 218;
-  at(ids::kBrightnessLabel, column, h - 260, end, h - 236);
-  at(ids::kBrightness, column, h - 232, end, h - 212);
-  at(ids::kSpeedLabel, column, h - 200, end, h - 176);
-  at(ids::kSpeed, column, h - 172, end, h - 152);
-  at(ids::kDirectionLabel, column, h - 140, end, h - 116);
+  at(kLightBrightnessLabel, column, h - 260, end, h - 236);
+  at(kLightBrightness, column, h - 232, end, h - 212);
+  at(kLightSpeedLabel, column, h - 200, end, h - 176);
+  at(kLightSpeed, column, h - 172, end, h - 152);
+  at(kLightDirectionLabel, column, h - 140, end, h - 116);
   // Right/left and up/down are never shown together: each pair takes the same two places.
   for (int i = 0; i < 4; ++i) {
     const int x = column + 50 * (i % 2);
-    at(ids::kRight + i, x, h - 140, x + 40, h - 110);
+    at(kLightRight + i, x, h - 140, x + 40, h - 110);
   }
   if (m_lightOption) {
-    at(ids::kSleepTitle, column, h - 100, end, h - 76);
+    at(kLightSleepTitle, column, h - 100, end, h - 76);
     for (int i = 0; i < 4; ++i) {
       const int x = column + 55 * i;
-      at(ids::kFirstSleepRadio + i, x + 10, h - 72, x + 34, h - 48);
-      at(ids::kFirstSleepCaption + i, x - 8, h - 44, x + 52, h - 20);
+      at(kLightSleepNever + i, x + 10, h - 72, x + 34, h - 48);
+      at(kLightSleepNeverCaption + i, x - 8, h - 44, x + 52, h - 20);
     }
   }
 }
 
 void KeyboardDlg::EnableLightColorControls(bool enable) {
-  for (int id = ids::kPalette; id <= ids::kBlueEdit; ++id) Enable(*this, id, enable);
-  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id) Enable(*this, id, enable);
+  for (int id = kLightPalette; id <= kLightBlueEdit; ++id) Enable(*this, id, enable);
+  for (int id = kLightFirstPreset; id <= kLightLastPreset; ++id) Enable(*this, id, enable);
 }
 
-void KeyboardDlg::ShowLightColorGroup(bool show) { ShowRange(*this, ids::kPalette, ids::kDown, show); }
+void KeyboardDlg::ShowLightColorGroup(bool show) { ShowRange(*this, kLightPalette, kLightDown, show); }
 
-void KeyboardDlg::ShowLightKeySelectGroup(bool show) { ShowRange(*this, ids::kAllKeys, ids::kClearKeys, show); }
+void KeyboardDlg::ShowLightKeySelectGroup(bool show) { ShowRange(*this, kLightAllKeys, kLightClearKeys, show); }
 
 void KeyboardDlg::ShowLightBrightnessOnly() {
-  ShowRange(*this, ids::kBrightnessLabel, ids::kBrightness, true);
-  ShowRange(*this, ids::kSpeedLabel, ids::kDown, false);
+  ShowRange(*this, kLightBrightnessLabel, kLightBrightness, true);
+  ShowRange(*this, kLightSpeedLabel, kLightDown, false);
 }
 
 void KeyboardDlg::ShowLightBrightnessSpeed() {
-  ShowRange(*this, ids::kBrightnessLabel, ids::kSpeed, true);
-  ShowRange(*this, ids::kDirectionLabel, ids::kDown, false);
+  ShowRange(*this, kLightBrightnessLabel, kLightSpeed, true);
+  ShowRange(*this, kLightDirectionLabel, kLightDown, false);
 }
 
 void KeyboardDlg::ShowLightSlidersNoColor() {
@@ -309,16 +282,16 @@ void KeyboardDlg::ShowLightSlidersNoColor() {
 }
 
 void KeyboardDlg::ShowLightVerticalDirections() {
-  ShowRange(*this, ids::kBrightnessLabel, ids::kSpeed, true);
-  ShowRange(*this, ids::kDirectionLabel, ids::kLeft, false);
-  ShowRange(*this, ids::kUp, ids::kDown, true);
+  ShowRange(*this, kLightBrightnessLabel, kLightSpeed, true);
+  ShowRange(*this, kLightDirectionLabel, kLightLeft, false);
+  ShowRange(*this, kLightUp, kLightDown, true);
 }
 
 void KeyboardDlg::ShowLightHorizontalDirections() {
-  ShowRange(*this, ids::kBrightnessLabel, ids::kSpeed, true);
-  ShowCtl(*this, ids::kDirectionLabel, false);
-  ShowRange(*this, ids::kRight, ids::kLeft, true);
-  ShowRange(*this, ids::kUp, ids::kDown, false);
+  ShowRange(*this, kLightBrightnessLabel, kLightSpeed, true);
+  ShowCtl(*this, kLightDirectionLabel, false);
+  ShowRange(*this, kLightRight, kLightLeft, true);
+  ShowRange(*this, kLightUp, kLightDown, false);
 }
 
 void KeyboardDlg::ShowLightBrightnessOnlyColor() {
@@ -339,15 +312,15 @@ void KeyboardDlg::ApplyLightModeGroups(int mode, const LightDataRow& row) {
     ShowLightBrightnessOnlyColor();
     return;
   }
-  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, ids::kSpeed, row.byte7);
+  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, kLightSpeed, row.byte7);
   if (groups.directions == Directions::kVertical) {
     ShowLightVerticalDirections();
-    Check(*this, ids::kDown);
-    if (row.byte5 == kDirectionUp) Check(*this, ids::kUp);
+    Check(*this, kLightDown);
+    if (row.byte5 == kDirectionUp) Check(*this, kLightUp);
   } else if (groups.directions == Directions::kHorizontal) {
     ShowLightHorizontalDirections();
-    Check(*this, ids::kLeft);
-    if (row.byte5 == kDirectionRight) Check(*this, ids::kRight);
+    Check(*this, kLightLeft);
+    if (row.byte5 == kDirectionRight) Check(*this, kLightRight);
   } else if (groups.sliders == Sliders::kBrightness) {
     ShowLightBrightnessOnly();
   } else if (groups.color == ColorGroup::kNoColor) {
@@ -356,11 +329,11 @@ void KeyboardDlg::ApplyLightModeGroups(int mode, const LightDataRow& row) {
     ShowLightBrightnessSpeed();
   }
   if (groups.color == ColorGroup::kFollowSwitch) {
-    Check(*this, ids::kColorfulSwitch, row.colortype == kColorful);
+    Check(*this, kLightColorfulSwitch, row.colortype == kColorful);
     EnableLightColorControls(row.colortype == 0);
   } else if (groups.color == ColorGroup::kNoColor) {
-    ShowCtl(*this, ids::kSwitchLabel, false);
-    ShowCtl(*this, ids::kColorfulSwitch, false);
+    ShowCtl(*this, kLightSwitchLabel, false);
+    ShowCtl(*this, kLightColorfulSwitch, false);
   }
 }
 
@@ -383,16 +356,16 @@ void KeyboardDlg::LoadLightMode(int profile) {
     if (mode != 0) {
       // The colour controls start from the mode's colour, so an edit of one channel keeps the
       // other two of this mode.
-      if (auto* palette = GetControlAs<CirclePalette>(ids::kPalette))
+      if (auto* palette = GetControlAs<CirclePalette>(kLightPalette))
         palette->SetSelectColor(light_color::ToPaletteArgb(RowColor(row)));
       ShowColorInEdits(*this, RowColor(row));
     }
   }
   if (previous == 0) ShowLightColorGroup(true);
   if (previous == light_mode_table::kPerKeyMode) ShowLightKeySelectGroup(false);
-  Enable(*this, ids::kColorfulSwitch, mode != 6 && mode != 8);
-  ShowCtl(*this, ids::kSwitchLabel, true);
-  ShowCtl(*this, ids::kColorfulSwitch, true);
+  Enable(*this, kLightColorfulSwitch, mode != 6 && mode != 8);
+  ShowCtl(*this, kLightSwitchLabel, true);
+  ShowCtl(*this, kLightColorfulSwitch, true);
   ApplyLightModeGroups(mode, row);
   if (mode == light_mode_table::kPerKeyMode) {
     ShowLightKeySelectGroup(true);
@@ -429,8 +402,8 @@ void KeyboardDlg::StartLightModeLoad(int profile, int mode, const LightDataRow& 
     view->SetPerKeyMode(false);
     view->SetKeyboardCtrlMode(mode);
   }
-  SetSlider(*this, ids::kBrightness, row.byte6);
-  ShowRange(*this, ids::kRight, ids::kDown, false);
+  SetSlider(*this, kLightBrightness, row.byte6);
+  ShowRange(*this, kLightRight, kLightDown, false);
 }
 
 void KeyboardDlg::SetLightKeyColor(std::uint32_t color) {
@@ -465,10 +438,10 @@ void KeyboardDlg::ShowStoredLight() {
   const int mode = m_curLightMode.load();
   LightDataRow row;
   if (!m_configDB.GetLightData(m_profile, mode, &row)) return;
-  SetSlider(*this, ids::kBrightness, row.byte6);
-  Check(*this, ids::kColorfulSwitch, row.colortype == kColorful);
+  SetSlider(*this, kLightBrightness, row.byte6);
+  Check(*this, kLightColorfulSwitch, row.colortype == kColorful);
   // A preset the user clicked stays pressed otherwise, naming a colour that was not kept.
-  for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id) Check(*this, id, false);
+  for (int id = kLightFirstPreset; id <= kLightLastPreset; ++id) Check(*this, id, false);
   ApplyLightModeGroups(mode, row);
   KeyboardCtrl* view = View(*this);
   if (mode == light_mode_table::kPerKeyMode) {
@@ -477,7 +450,7 @@ void KeyboardDlg::ShowStoredLight() {
   }
   if (view)
     view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), row.colortype == kColorful);
-  if (auto* palette = GetControlAs<CirclePalette>(ids::kPalette))
+  if (auto* palette = GetControlAs<CirclePalette>(kLightPalette))
     palette->SetSelectColor(light_color::ToPaletteArgb(RowColor(row)));
   ShowColorInEdits(*this, RowColor(row));
 }
@@ -504,8 +477,8 @@ int KeyboardDlg::OnLightModeListNotify(int code) {
   if (code == NOTIFY_RCLICK) {
     // The keyboard window does not act on this menu's message.
     MenuWnd menu(GetSafeHwnd(), kModeListMenuMessage, 30, 150);
-    menu.AddMenu(606, KbText(50));
-    menu.AddMenu(607, KbText(53));
+    menu.AddMenu(606, KbText(kb_text::kImport));
+    menu.AddMenu(607, KbText(kb_text::kExport));
     menu.TrackPopup();
     return 1;
   }
@@ -513,7 +486,7 @@ int KeyboardDlg::OnLightModeListNotify(int code) {
 }
 
 int KeyboardDlg::OnLightPaletteNotify() {
-  auto* palette = GetControlAs<CirclePalette>(ids::kPalette);
+  auto* palette = GetControlAs<CirclePalette>(kLightPalette);
   if (!palette) return 1;
   const std::uint32_t color = light_color::FromArgb(palette->GetSelectColor());
   ShowColorInEdits(*this, color);
@@ -544,12 +517,12 @@ int KeyboardDlg::OnLightColorEdit(int id, int code) {
   return 1;
 }
 
-int KeyboardDlg::OnLightRedEdit(int code) { return OnLightColorEdit(ids::kRedEdit, code); }
-int KeyboardDlg::OnLightGreenEdit(int code) { return OnLightColorEdit(ids::kGreenEdit, code); }
-int KeyboardDlg::OnLightBlueEdit(int code) { return OnLightColorEdit(ids::kBlueEdit, code); }
+int KeyboardDlg::OnLightRedEdit(int code) { return OnLightColorEdit(kLightRedEdit, code); }
+int KeyboardDlg::OnLightGreenEdit(int code) { return OnLightColorEdit(kLightGreenEdit, code); }
+int KeyboardDlg::OnLightBlueEdit(int code) { return OnLightColorEdit(kLightBlueEdit, code); }
 
 int KeyboardDlg::OnLightColorfulSwitch() {
-  const bool checked = Checked(*this, ids::kColorfulSwitch);
+  const bool checked = Checked(*this, kLightColorfulSwitch);
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
     row.colortype = checked ? kColorful : 0;
@@ -579,24 +552,24 @@ int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
 
 int KeyboardDlg::OnLightBrightnessSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(ids::kBrightness, &LightDataRow::byte6);
+  return StoreLightSlider(kLightBrightness, &LightDataRow::byte6);
 }
 
 int KeyboardDlg::OnLightSpeedSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(ids::kSpeed, &LightDataRow::byte7);
+  return StoreLightSlider(kLightSpeed, &LightDataRow::byte7);
 }
 
 int KeyboardDlg::OnLightDirectionRadio() {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
-    if (Checked(*this, ids::kRight))
+    if (Checked(*this, kLightRight))
       row.byte5 = kDirectionRight;
-    else if (Checked(*this, ids::kLeft))
+    else if (Checked(*this, kLightLeft))
       row.byte5 = kDirectionLeft;
-    else if (Checked(*this, ids::kUp))
+    else if (Checked(*this, kLightUp))
       row.byte5 = kDirectionUp;
-    else if (Checked(*this, ids::kDown))
+    else if (Checked(*this, kLightDown))
       row.byte5 = kDirectionDown;
     if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: direction")) {
       ShowStoredLight();
@@ -625,14 +598,14 @@ int KeyboardDlg::OnLightApplyKeyColors() {
 }
 
 int KeyboardDlg::OnLightSleepTimeRadio(int id) {
-  const int index = id - ids::kFirstSleepRadio;
+  const int index = id - kLightSleepNever;
   if (index < 0 || index > 3) return 0;
   if (!SavedOrTold(m_configDB.SetConfigValue(m_profile, L"sleep_light", Number(index)),
                    "lighting: sleep time")) {
     std::wstring stored;
     m_configDB.GetConfigValue(m_profile, L"sleep_light", &stored);
     const int shown = WToI(stored) >= 1 && WToI(stored) <= 3 ? WToI(stored) : 0;
-    Check(*this, ids::kFirstSleepRadio + shown);
+    Check(*this, kLightSleepNever + shown);
     ShowSleepTimeSelection(shown);
     return 1;
   }
@@ -645,6 +618,26 @@ void KeyboardDlg::ShowSleepTimeSelection(int index) {
   // A stored value outside the four choices shows as the first, as its radio does.
   if (index < 0 || index > 3) index = 0;
   for (int i = 0; i < 4; ++i)
-    if (auto* caption = GetControlAs<MControlFont>(ids::kFirstSleepCaption + i))
+    if (auto* caption = GetControlAs<MControlFont>(kLightSleepNeverCaption + i))
       caption->SetTextColor(i == index ? kSleepSelectedColor : m_textColor);
+}
+
+std::span<const page_routes::Route> page_routes::LightRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kLightModeList, &D::OnLightModeListNotify),
+      OnCode(kLightPalette, NOTIFY_PALETTE_COLOR, &D::OnLightPaletteNotify),
+      Notify(kLightFirstPreset, kLightLastPreset, &D::OnLightColorButton, Arg::kId),
+      Notify(kLightRedEdit, &D::OnLightRedEdit),
+      Notify(kLightGreenEdit, &D::OnLightGreenEdit),
+      Notify(kLightBlueEdit, &D::OnLightBlueEdit),
+      Click(kLightColorfulSwitch, &D::OnLightColorfulSwitch),
+      Click(kLightBrightness, &D::OnLightBrightnessSlider, Arg::kTwo),
+      Click(kLightSpeed, &D::OnLightSpeedSlider, Arg::kTwo),
+      Click(kLightRight, kLightDown, &D::OnLightDirectionRadio),
+      Click(kLightClearKeys, &D::OnLightApplyKeyColors),
+      Click(kLightLayerP, &D::OnLayerButtonP),
+      Click(kLightLayerN, &D::OnLayerButtonN),
+      Click(kLightSleepNever, kLightSleep30Min, &D::OnLightSleepTimeRadio, Arg::kId),
+  };
+  return kRoutes;
 }

@@ -14,38 +14,20 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
+#include "keyboard/PageRoutes.h"
 #include "lighting/MusicKeys.h"
+#include "lighting/MusicPageIds.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/static_controls.h"
 
+using namespace kb_ids;
+
 using page_controls::Box;
 using page_controls::Place;
 
 namespace {
-
-namespace ids {
-constexpr int kListFrame = 287;
-constexpr int kAdd = 288;
-constexpr int kDelete = 289;
-constexpr int kRename = 290;
-constexpr int kModeFrame = 293;
-constexpr int kLayer0 = 310;
-constexpr int kLayer1 = 311;
-constexpr int kSettingsFrame = 297;
-constexpr int kDeviceCaption = 298;
-constexpr int kDevice = 299;
-constexpr int kForeCaption = 300;
-constexpr int kFore = 301;
-constexpr int kAmplitudeCaption = 304;
-constexpr int kAmplitude = 305;
-constexpr int kBackCaption = 306;
-constexpr int kBack = 307;
-constexpr int kBrightnessCaption = 308;
-constexpr int kBrightness = 309;
-constexpr int kNoSound = 369;
-}  // namespace ids
 
 constexpr int kNewModeText = 150;
 constexpr int kHandOverMs = 150;  // the analyser finishes the frame in hand meanwhile
@@ -61,29 +43,29 @@ constexpr ARGB kNoticeColor = 0xFFFFE699;
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
-    {.id = ids::kListFrame, .className = L"CArea", .area = true},
-    {.id = ids::kAdd, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = 57, .label = L"+", .centred = true},
-    {.id = ids::kDelete, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = 51, .label = L"\u2212", .centred = true},
-    {.id = ids::kRename, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = 58, .label = L"\u270E", .centred = true},
-    {.id = ids::kModeFrame, .className = L"CArea", .area = true},
+    {.id = kMusicListFrame, .className = L"CArea", .area = true},
+    {.id = kMusicAdd, .className = L"CImageButton", .image = L"imgbtn_add.png", .imageStates = 4, .tooltip = kb_text::kNew, .label = L"+", .centred = true},
+    {.id = kMusicDelete, .className = L"CImageButton", .image = L"imgbtn_del.png", .imageStates = 4, .tooltip = kb_text::kDelete, .label = L"\u2212", .centred = true},
+    {.id = kMusicRename, .className = L"CImageButton", .image = L"imgbtn_edit.png", .imageStates = 4, .tooltip = kb_text::kRename, .label = L"\u270E", .centred = true},
+    {.id = kMusicModeFrame, .className = L"CArea", .area = true},
     {.id = kb_ids::kMusicModeList, .className = L"QelListBox", .image = L"img_edit.png"},
-    {.id = ids::kLayer0, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = 95},
-    {.id = ids::kLayer1, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = 96},
+    {.id = kMusicLayerP, .className = L"MButton", .image = L"img_btn_layer_p.png", .imageStates = 4, .text = kb_text::kBaseLayer},
+    {.id = kMusicLayerN, .className = L"MButton", .image = L"img_btn_layer_n.png", .imageStates = 4, .text = kb_text::kFnLayer},
 };
 // After the keyboard view 296, which the page makes in between.
 constexpr page_controls::ControlSpec kControlsAfterView[] = {
-    {.id = ids::kSettingsFrame, .className = L"CArea", .area = true},
-    {.id = ids::kDeviceCaption, .className = L"MText", .area = true, .text = 660},
-    {.id = ids::kDevice, .className = L"MComboBox", .image = L"img_combobox.png"},
-    {.id = ids::kForeCaption, .className = L"MText", .area = true, .text = 661},
-    {.id = ids::kFore, .className = L"MComboBox"},
-    {.id = ids::kAmplitudeCaption, .className = L"MText", .area = true, .text = 667},
-    {.id = ids::kAmplitude, .className = L"MSlider", .image = L"img_slider_back.png"},
-    {.id = ids::kBackCaption, .className = L"MText", .area = true, .text = 662},
-    {.id = ids::kBack, .className = L"MComboBox"},
-    {.id = ids::kBrightnessCaption, .className = L"MText", .area = true, .text = 663},
-    {.id = ids::kBrightness, .className = L"MSlider"},
-    {.id = ids::kNoSound, .className = L"MText", .area = true, .text = 689, .visible = false},
+    {.id = kMusicSettingsFrame, .className = L"CArea", .area = true},
+    {.id = kMusicDeviceCaption, .className = L"MText", .area = true, .text = 660},
+    {.id = kMusicDevice, .className = L"MComboBox", .image = L"img_combobox.png"},
+    {.id = kMusicForeCaption, .className = L"MText", .area = true, .text = 661},
+    {.id = kMusicFore, .className = L"MComboBox"},
+    {.id = kMusicAmplitudeCaption, .className = L"MText", .area = true, .text = 667},
+    {.id = kMusicAmplitude, .className = L"MSlider", .image = L"img_slider_back.png"},
+    {.id = kMusicBackCaption, .className = L"MText", .area = true, .text = 662},
+    {.id = kMusicBack, .className = L"MComboBox"},
+    {.id = kMusicBrightnessCaption, .className = L"MText", .area = true, .text = 663},
+    {.id = kMusicBrightness, .className = L"MSlider"},
+    {.id = kMusicNoSound, .className = L"MText", .area = true, .text = 689, .visible = false},
 };
 // clang-format on
 
@@ -141,19 +123,19 @@ void KeyboardDlg::CreateMusicPage() {
   }
   page_controls::CreatePageControls(*this, page, kControlsAfterView);
   if (m_isRgb)
-    FillSchemes(Combo(*this, ids::kFore), kRgbForeSchemes);
+    FillSchemes(Combo(*this, kMusicFore), kRgbForeSchemes);
   else
-    FillSchemes(Combo(*this, ids::kFore), kSingleColorForeSchemes);
-  FillSchemes(Combo(*this, ids::kBack), kBackSchemes);
-  if (MSlider* amplitude = Slider(*this, ids::kAmplitude)) {
+    FillSchemes(Combo(*this, kMusicFore), kSingleColorForeSchemes);
+  FillSchemes(Combo(*this, kMusicBack), kBackSchemes);
+  if (MSlider* amplitude = Slider(*this, kMusicAmplitude)) {
     amplitude->SetRange(0, kAmplitudeMax);
     amplitude->SetPos(kAmplitudeStart);
   }
-  if (MSlider* brightness = Slider(*this, ids::kBrightness)) {
+  if (MSlider* brightness = Slider(*this, kMusicBrightness)) {
     brightness->SetRange(0, kBrightnessMax);
     brightness->SetPos(kBrightnessMax);
   }
-  if (auto* notice = GetControlAs<MControlFont>(ids::kNoSound)) {
+  if (auto* notice = GetControlAs<MControlFont>(kMusicNoSound)) {
     notice->SetTextColor(kNoticeColor);
     notice->SetVAlignment(4);  // wraps
   }
@@ -161,25 +143,25 @@ void KeyboardDlg::CreateMusicPage() {
 
 void KeyboardDlg::LayoutMusicPage(const RECT& client) {
   const int r = client.right, b = client.bottom;
-  for (int i = 0; i < 3; ++i) Place(*this, ids::kAdd + i, Box(91 + 35 * i, 65, 121 + 35 * i, 85));
-  Place(*this, ids::kListFrame, Box(65, 55, 295, b - 1));
-  Place(*this, ids::kModeFrame, Box(71, 60, 290, b - 1));
+  for (int i = 0; i < 3; ++i) Place(*this, kMusicAdd + i, Box(91 + 35 * i, 65, 121 + 35 * i, 85));
+  Place(*this, kMusicListFrame, Box(65, 55, 295, b - 1));
+  Place(*this, kMusicModeFrame, Box(71, 60, 290, b - 1));
   Place(*this, kb_ids::kMusicModeList, Box(71, 100, 290, b - 20));
-  Place(*this, ids::kLayer0, Box(r - 250, 65, r - 142, 95));
-  Place(*this, ids::kLayer1, Box(r - 142, 65, r - 34, 95));
+  Place(*this, kMusicLayerP, Box(r - 250, 65, r - 142, 95));
+  Place(*this, kMusicLayerN, Box(r - 142, 65, r - 34, 95));
   Place(*this, kb_ids::kMusicView, Box(310, 110, r - 20, b - 300));
-  Place(*this, ids::kSettingsFrame, Box(300, b - 290, r - 10, b - 1));
+  Place(*this, kMusicSettingsFrame, Box(300, b - 290, r - 10, b - 1));
   // Right under the keyboard picture, where the music should show.
-  Place(*this, ids::kNoSound, Box(350, b - 280, r - 30, b - 240));
-  Place(*this, ids::kForeCaption, Box(350, b - 230, 650, b - 205));
-  Place(*this, ids::kFore, Box(350, b - 205, 650, b - 180));
-  Place(*this, ids::kAmplitudeCaption, Box(350, b - 150, 650, b - 125));
-  Place(*this, ids::kAmplitude, Box(350, b - 115, 650, b - 90));
+  Place(*this, kMusicNoSound, Box(350, b - 280, r - 30, b - 240));
+  Place(*this, kMusicForeCaption, Box(350, b - 230, 650, b - 205));
+  Place(*this, kMusicFore, Box(350, b - 205, 650, b - 180));
+  Place(*this, kMusicAmplitudeCaption, Box(350, b - 150, 650, b - 125));
+  Place(*this, kMusicAmplitude, Box(350, b - 115, 650, b - 90));
   if (!m_isRgb) return;  // the background settings keep the empty rectangle they were made with
-  Place(*this, ids::kBackCaption, Box(750, b - 230, 1050, b - 205));
-  Place(*this, ids::kBack, Box(750, b - 205, 1050, b - 180));
-  Place(*this, ids::kBrightnessCaption, Box(750, b - 150, 1050, b - 125));
-  Place(*this, ids::kBrightness, Box(750, b - 115, 1050, b - 90));
+  Place(*this, kMusicBackCaption, Box(750, b - 230, 1050, b - 205));
+  Place(*this, kMusicBack, Box(750, b - 205, 1050, b - 180));
+  Place(*this, kMusicBrightnessCaption, Box(750, b - 150, 1050, b - 125));
+  Place(*this, kMusicBrightness, Box(750, b - 115, 1050, b - 90));
 }
 
 void KeyboardDlg::InitMusicPage() {
@@ -190,7 +172,7 @@ void KeyboardDlg::InitMusicPage() {
   m_visualizer->m_active = 0;
   InitMusicBandTables();
   LoadMusicModeList();
-  if (MComboBox* devices = Combo(*this, ids::kDevice)) {
+  if (MComboBox* devices = Combo(*this, kMusicDevice)) {
     for (const std::wstring& name : m_visualizer->DeviceNames()) devices->AddString(name);
     devices->SetCurSel(0);
   }
@@ -221,24 +203,24 @@ void KeyboardDlg::LoadMusicModeList() {
 // The last mode cannot be deleted: its delete button is off while the list holds only one.
 void KeyboardDlg::EnableMusicModeDelete() {
   QelListBox* list = Modes(*this);
-  page_controls::Enable(*this, ids::kDelete, list && list->GetCount() >= 2);
+  page_controls::Enable(*this, kMusicDelete, list && list->GetCount() >= 2);
 }
 
 void KeyboardDlg::ShowMusicMode(int layerId) {
-  for (int id : {ids::kDevice, ids::kFore, ids::kBack})
+  for (int id : {kMusicDevice, kMusicFore, kMusicBack})
     if (MComboBox* combo = Combo(*this, id)) combo->SetCurSel(0);
-  SetSlider(*this, ids::kAmplitude, kAmplitudeStart);
-  SetSlider(*this, ids::kBrightness, kBrightnessMax);
+  SetSlider(*this, kMusicAmplitude, kAmplitudeStart);
+  SetSlider(*this, kMusicBrightness, kBrightnessMax);
   m_visualizer->m_active = 0;
   PacingClock().sleep(kHandOverMs);
   MusicLayerRow row;
   if (m_configDB.GetMusicLayer(layerId, &row)) {
     if (!m_isRgb) row.foremode = kSchemeWhite;
-    if (MComboBox* devices = Combo(*this, ids::kDevice)) devices->SetCurSel(row.deviceindex);
-    if (MComboBox* fore = Combo(*this, ids::kFore)) fore->SetCurData(row.foremode);
-    SetSlider(*this, ids::kAmplitude, row.fore_amplitude / 10);
-    if (MComboBox* back = Combo(*this, ids::kBack)) back->SetCurData(row.backmode);
-    SetSlider(*this, ids::kBrightness, row.backb_right);
+    if (MComboBox* devices = Combo(*this, kMusicDevice)) devices->SetCurSel(row.deviceindex);
+    if (MComboBox* fore = Combo(*this, kMusicFore)) fore->SetCurData(row.foremode);
+    SetSlider(*this, kMusicAmplitude, row.fore_amplitude / 10);
+    if (MComboBox* back = Combo(*this, kMusicBack)) back->SetCurData(row.backmode);
+    SetSlider(*this, kMusicBrightness, row.backb_right);
     m_visualizer->m_deviceIndex = row.deviceindex;
     m_visualizer->OpenCapture();
     m_visualizer->m_foreScheme = row.foremode;
@@ -289,7 +271,7 @@ int SliderPos(const KeyboardDlg& dlg, int id) {
 }  // namespace
 
 int KeyboardDlg::OnMusicDeviceCombo() {
-  MComboBox* combo = Combo(*this, ids::kDevice);
+  MComboBox* combo = Combo(*this, kMusicDevice);
   const int index = combo ? combo->GetCurSel() : 0;
   return StoreInSelectedMode(
       *this, [&](MusicLayerRow& row) { row.deviceindex = index; },
@@ -302,28 +284,28 @@ int KeyboardDlg::OnMusicDeviceCombo() {
 }
 
 int KeyboardDlg::OnMusicForeModeCombo() {
-  const int scheme = ComboData(*this, ids::kFore);
+  const int scheme = ComboData(*this, kMusicFore);
   return StoreInSelectedMode(
       *this, [&](MusicLayerRow& row) { row.foremode = scheme; },
       [&] { HandOverToVisualizer([&] { m_visualizer->m_foreScheme = scheme; }); });
 }
 
 int KeyboardDlg::OnMusicAmplitudeSlider() {
-  const int gain = SliderPos(*this, ids::kAmplitude) * 10;
+  const int gain = SliderPos(*this, kMusicAmplitude) * 10;
   return StoreInSelectedMode(
       *this, [&](MusicLayerRow& row) { row.fore_amplitude = gain; },
       [&] { HandOverToVisualizer([&] { m_visualizer->m_gain = gain; }); });
 }
 
 int KeyboardDlg::OnMusicBackModeCombo() {
-  const int scheme = ComboData(*this, ids::kBack);
+  const int scheme = ComboData(*this, kMusicBack);
   return StoreInSelectedMode(
       *this, [&](MusicLayerRow& row) { row.backmode = scheme; },
       [&] { HandOverToVisualizer([&] { m_visualizer->m_backScheme = scheme; }); });
 }
 
 int KeyboardDlg::OnMusicBackBrightnessSlider() {
-  const int brightness = SliderPos(*this, ids::kBrightness);
+  const int brightness = SliderPos(*this, kMusicBrightness);
   return StoreInSelectedMode(
       *this, [&](MusicLayerRow& row) { row.backb_right = brightness; },
       [&] { HandOverToVisualizer([&] { m_visualizer->m_backBrightness = brightness; }); });
@@ -390,7 +372,7 @@ void KeyboardDlg::UpdateMusicKeyLevels() {
   if (!view) return;
   // One line on the page while no sound can be captured (the analyser keeps asking for it): the
   // keys stay dark for a reason the user can read.
-  page_controls::ShowCtl(*this, ids::kNoSound, !m_visualizer->Capturing());
+  page_controls::ShowCtl(*this, kMusicNoSound, !m_visualizer->Capturing());
   Visualizer::Frame picture;
   m_visualizer->CopyFrontFrame(picture);
   const music_keys::Sample sample =
@@ -415,4 +397,21 @@ void KeyboardDlg::UpdateMusicKeyLevels() {
   // is sent again by the next pass.
   if (lit) m_musicKeyboardLit = true;
   if (SendMusicColorFrame(*link, keys, maps->ledIndex, m_isRgb != 0) && !lit) m_musicKeyboardLit = false;
+}
+
+std::span<const page_routes::Route> page_routes::MusicRoutes() {
+  static constexpr Route kRoutes[] = {
+      Notify(kMusicModeList, &D::OnMusicListNotify),
+      Click(kMusicAdd, &D::OnAddMusicMode),
+      Click(kMusicDelete, &D::OnDeleteMusicMode),
+      Click(kMusicRename, [](D& dlg, int) { return RenameRow(dlg, kMusicModeList); }),
+      Click(kMusicDevice, &D::OnMusicDeviceCombo),
+      Click(kMusicFore, &D::OnMusicForeModeCombo),
+      Click(kMusicAmplitude, &D::OnMusicAmplitudeSlider),
+      Click(kMusicBack, &D::OnMusicBackModeCombo),
+      Click(kMusicBrightness, &D::OnMusicBackBrightnessSlider),
+      Click(kMusicLayerP, &D::OnLayerButtonP),
+      Click(kMusicLayerN, &D::OnLayerButtonN),
+  };
+  return kRoutes;
 }

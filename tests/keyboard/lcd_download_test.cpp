@@ -7,6 +7,7 @@
 
 #include "device/LcdAnimation.h"
 #include "keyboard_fixture.h"
+#include "lighting/LcdPageIds.h"
 #include "zuvi/lcd_view_list.h"
 
 namespace kb_test {

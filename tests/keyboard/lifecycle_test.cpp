@@ -11,6 +11,8 @@
 
 #include "common/lang_text.h"
 #include "keyboard_fixture.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
 #include "zuvi/tab.h"
 
 namespace kb_test {

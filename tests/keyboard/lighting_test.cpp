@@ -5,6 +5,8 @@
 #include "device/DevicePacket.h"
 #include "device/LightingPackets.h"
 #include "keyboard_fixture.h"
+#include "lighting/CustomLightPageIds.h"
+#include "lighting/LightPageIds.h"
 
 namespace kb_test {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "frame_support.h"
 #include "common/lang_text.h"
+#include "lighting/LightPageIds.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/tab.h"

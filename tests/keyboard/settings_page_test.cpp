@@ -5,6 +5,8 @@
 
 #include "common/lang_text.h"
 #include "keyboard_fixture.h"
+#include "lighting/CustomLightModePageIds.h"
+#include "lighting/CustomLightPageIds.h"
 #include "platform/autostart.h"
 #include "shell/ui_message_box.h"
 #include "shell/window_messages.h"

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "keyboard_fixture.h"
+#include "lighting/LcdPageIds.h"
 #include "zuvi/lcd_view_list.h"
 #include "zuvi/list_box.h"
 

@@ -12,6 +12,7 @@
 
 #include "lcd_fixture.h"
 #include "lighting/LcdDialogs.h"
+#include "lighting/LcdPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/lcd_palettes.h"

@@ -11,6 +11,7 @@
 #include "keyboard/KeyboardText.h"
 #include "keyboard_fixture.h"
 #include "lighting/LcdLogic.h"
+#include "lighting/LcdPageIds.h"
 #include "shell/ui_message_box.h"
 #include "zuvi/image_view.h"
 #include "zuvi/image_view_list.h"

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lcd_fixture.h"
+#include "lighting/LcdPageIds.h"
 #include "zuvi/buttons.h"
 
 namespace kb_test {

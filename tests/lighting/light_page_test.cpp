@@ -6,6 +6,7 @@
 
 #include "keyboard/KeyboardText.h"
 #include "keyboard_fixture.h"
+#include "lighting/LightPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/list_box.h"
