@@ -478,7 +478,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   // show its brightness and hide the direction radios.
   void StartLightModeLoad(int profile, int mode, const LightDataRow& row);
   int OnLightColorEdit(int id, int code);
-  int StoreLightSlider(int id, std::uint8_t LightDataRow::* field);
+  int StoreLightSlider(int id, std::uint8_t& (LightDataRow::*field)());
 
   // ---- custom light editors (lighting/CustomLightPage.cpp, lighting/CustomLightModePage.cpp) ----
   // The keys of effect scheme `customlightId` (0: none) into view 144, with its speed.

@@ -339,15 +339,15 @@ void KeyboardDlg::ApplyLightModeGroups(int mode, const LightDataRow& row) {
     ShowLightBrightnessOnlyColor();
     return;
   }
-  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, ids::kSpeed, row.byte7);
+  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, ids::kSpeed, row.speed());
   if (groups.directions == Directions::kVertical) {
     ShowLightVerticalDirections();
     Check(*this, ids::kDown);
-    if (row.byte5 == kDirectionUp) Check(*this, ids::kUp);
+    if (row.direction() == kDirectionUp) Check(*this, ids::kUp);
   } else if (groups.directions == Directions::kHorizontal) {
     ShowLightHorizontalDirections();
     Check(*this, ids::kLeft);
-    if (row.byte5 == kDirectionRight) Check(*this, ids::kRight);
+    if (row.direction() == kDirectionRight) Check(*this, ids::kRight);
   } else if (groups.sliders == Sliders::kBrightness) {
     ShowLightBrightnessOnly();
   } else if (groups.color == ColorGroup::kNoColor) {
@@ -390,7 +390,8 @@ void KeyboardDlg::LoadLightMode(int profile) {
   }
   if (previous == 0) ShowLightColorGroup(true);
   if (previous == light_mode_table::kPerKeyMode) ShowLightKeySelectGroup(false);
-  Enable(*this, ids::kColorfulSwitch, mode != 6 && mode != 8);
+  Enable(*this, ids::kColorfulSwitch,
+         mode != light_mode_table::kSpectrumCycleMode && mode != light_mode_table::kRainbowWheelMode);
   ShowCtl(*this, ids::kSwitchLabel, true);
   ShowCtl(*this, ids::kColorfulSwitch, true);
   ApplyLightModeGroups(mode, row);
@@ -429,7 +430,7 @@ void KeyboardDlg::StartLightModeLoad(int profile, int mode, const LightDataRow& 
     view->SetPerKeyMode(false);
     view->SetKeyboardCtrlMode(mode);
   }
-  SetSlider(*this, ids::kBrightness, row.byte6);
+  SetSlider(*this, ids::kBrightness, row.brightness());
   ShowRange(*this, ids::kRight, ids::kDown, false);
 }
 
@@ -465,7 +466,7 @@ void KeyboardDlg::ShowStoredLight() {
   const int mode = m_curLightMode.load();
   LightDataRow row;
   if (!m_configDB.GetLightData(m_profile, mode, &row)) return;
-  SetSlider(*this, ids::kBrightness, row.byte6);
+  SetSlider(*this, ids::kBrightness, row.brightness());
   Check(*this, ids::kColorfulSwitch, row.colortype == kColorful);
   // A preset the user clicked stays pressed otherwise, naming a colour that was not kept.
   for (int id = ids::kFirstPreset; id <= ids::kLastPreset; ++id) Check(*this, id, false);
@@ -564,10 +565,10 @@ int KeyboardDlg::OnLightColorfulSwitch() {
   return 1;
 }
 
-int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
+int KeyboardDlg::StoreLightSlider(int id, std::uint8_t& (LightDataRow::*field)()) {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
-    row.*field = static_cast<std::uint8_t>(SliderPos(*this, id));
+    (row.*field)() = static_cast<std::uint8_t>(SliderPos(*this, id));
     if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: slider")) {
       ShowStoredLight();
       return 1;
@@ -579,25 +580,25 @@ int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
 
 int KeyboardDlg::OnLightBrightnessSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(ids::kBrightness, &LightDataRow::byte6);
+  return StoreLightSlider(ids::kBrightness, &LightDataRow::brightness);
 }
 
 int KeyboardDlg::OnLightSpeedSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(ids::kSpeed, &LightDataRow::byte7);
+  return StoreLightSlider(ids::kSpeed, &LightDataRow::speed);
 }
 
 int KeyboardDlg::OnLightDirectionRadio() {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
     if (Checked(*this, ids::kRight))
-      row.byte5 = kDirectionRight;
+      row.direction() = kDirectionRight;
     else if (Checked(*this, ids::kLeft))
-      row.byte5 = kDirectionLeft;
+      row.direction() = kDirectionLeft;
     else if (Checked(*this, ids::kUp))
-      row.byte5 = kDirectionUp;
+      row.direction() = kDirectionUp;
     else if (Checked(*this, ids::kDown))
-      row.byte5 = kDirectionDown;
+      row.direction() = kDirectionDown;
     if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: direction")) {
       ShowStoredLight();
       return 1;
