@@ -5,6 +5,7 @@
 
 #include "common/strings.h"
 #include "keyboard/KeyboardDlg.h"
+#include "lighting/Visualizer.h"
 #include "shell/window_messages.h"
 #include "zuvi/buttons.h"
 #include "zuvi/image_view.h"

@@ -10,6 +10,7 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/RawInput.h"
+#include "lighting/Visualizer.h"
 #include "platform/hid/hid_backend.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"
@@ -43,6 +44,7 @@ KeyboardDlg::KeyboardDlg(const std::wstring& deviceName, int deviceIndex, const 
     : m_deviceIndex(deviceIndex),
       m_deviceName(deviceName),
       m_identify(identify),
+      m_visualizer(std::make_unique<Visualizer>()),
       m_layoutMaps(std::make_shared<const KeyLayoutMaps>()) {}
 
 KeyboardDlg::~KeyboardDlg() {

@@ -27,7 +27,6 @@
 #include "device/MacroImage.h"
 #include "device/SystemPackets.h"
 #include "keyboard/KeyboardTasks.h"
-#include "lighting/Visualizer.h"
 #include "platform/audio/audio_capture.h"
 #include "platform/clock/clock.h"
 #include "shell/keyboard_window.h"
@@ -39,6 +38,7 @@
 #include "zuvi/keyboard_ctrl.h"
 
 class HidDeviceManager;
+class Visualizer;
 struct RawInputEvent;
 
 // Window messages of the keyboard window's own popup menus.
@@ -631,8 +631,9 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<std::uint8_t> m_lcdDirty{0};
   int m_lcdColorButton = 359;
   std::atomic<bool> m_lcdEditMode{false};  // button 335: the slot and frame controls stay locked
-  // The audio analyser of the music page (its rendering follows the music tab).
-  std::unique_ptr<Visualizer> m_visualizer = std::make_unique<Visualizer>();
+  // The audio analyser of the music page (its rendering follows the music tab). Made and ended in
+  // KeyboardDlg.cpp: the window's header leaves the analyser's own headers to those that use it.
+  std::unique_ptr<Visualizer> m_visualizer;
 
  protected:
   // Makes the key view `id` (a KeyboardCtrl) in `page`; null when it could not be made.

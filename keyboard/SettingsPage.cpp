@@ -10,6 +10,7 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/MacroPageControls.h"
+#include "lighting/Visualizer.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/process.h"

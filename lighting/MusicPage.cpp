@@ -15,6 +15,7 @@
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
 #include "lighting/MusicKeys.h"
+#include "lighting/Visualizer.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"

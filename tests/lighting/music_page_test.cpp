@@ -10,6 +10,7 @@
 #include "keyboard/KeyboardText.h"
 #include "keyboard_fixture.h"
 #include "lighting/MusicKeys.h"
+#include "lighting/Visualizer.h"
 #include "shell/ui_message_box.h"
 #include "support/pulse_server.h"
 #include "zuvi/combo.h"
