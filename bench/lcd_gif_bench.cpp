@@ -33,11 +33,11 @@
 
 #include "bench/scratch_folder.h"
 #include "common/strings.h"
+#include "lighting/LcdImport.h"
 #include "platform/image/frame_image.h"
 #include "platform/image/gif_file.h"
 #include "tests/platform/image/gif_maker.h"
 #include "zuvi/image_view_list.h"
-#include "zuvi/lcd_view_list.h"
 
 namespace {
 
@@ -225,14 +225,13 @@ void BM_GifImport(benchmark::State& state) {
   const std::string& source =
       ImportSource(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string folder = bench_support::DiskScratchFolder() + "frames/";
-  LCDViewList slotList;  // the screen page's slot list, which imports for the page
   Clock::duration elapsed{};
   for (auto _ : state) {
     state.PauseTiming();
     FreshFolder(folder);
     state.ResumeTiming();
     const auto start = Clock::now();
-    const int frames = slotList.LoadGIFImageFile(Utf8ToWide(source), Utf8ToWide(folder));
+    const int frames = lcd_import::DecodeGif(Utf8ToWide(source), Utf8ToWide(folder)).count;
     elapsed += Clock::now() - start;
     if (frames != kFrames) state.SkipWithError("the import lost frames");
   }

@@ -17,10 +17,10 @@ constexpr size_t kRgbLiveEntries = kRgbLiveBlockSize / kRgbEntrySize;  // 128
 constexpr size_t kRequestBufferSize = 600;
 
 void PutRecordColors(DevicePacket& p, const LightDataRow& row) {
-  p.bytes[1] = row.byte2;
-  p.bytes[2] = row.byte3;
-  p.bytes[3] = row.byte4;
-  p.bytes[8] = row.colortype;
+  p.bytes[kLightRecordRedOffset] = row.byte2;
+  p.bytes[kLightRecordGreenOffset] = row.byte3;
+  p.bytes[kLightRecordBlueOffset] = row.byte4;
+  p.bytes[kLightRecordColorTypeOffset] = row.colortype;
 }
 
 uint8_t Channel(int color, int shift) {
@@ -57,12 +57,12 @@ std::optional<LedLookup> FindLedIndex(int keyCode, const LedIndexMap& layout, bo
 
 DevicePacket BuildLightModeRecord(uint8_t mode, const LightDataRow* row) {
   DevicePacket p;
-  p.bytes[0] = mode;
+  p.bytes[kLightRecordModeOffset] = mode;
   if (row) {
     PutRecordColors(p, *row);
-    p.bytes[9] = row->byte6;
-    p.bytes[10] = row->byte7;
-    p.bytes[11] = row->byte5;
+    p.bytes[kLightRecordBrightnessOffset] = row->brightness();
+    p.bytes[kLightRecordSpeedOffset] = row->speed();
+    p.bytes[kLightRecordDirectionOffset] = row->direction();
   }
   PutTrailer(p.bytes, kLightRecordTrailerOffset);
   return p;
@@ -70,13 +70,13 @@ DevicePacket BuildLightModeRecord(uint8_t mode, const LightDataRow* row) {
 
 DevicePacket BuildCustomModeSettingsRecord(const LightDataRow* customRow) {
   DevicePacket p;
-  p.bytes[0] = kCustomSettingsMarker;
+  p.bytes[kLightRecordModeOffset] = kCustomSettingsMarker;
   if (customRow) {
     PutRecordColors(p, *customRow);
-    p.bytes[11] = customRow->byte5;
+    p.bytes[kLightRecordDirectionOffset] = customRow->direction();
   }
-  p.bytes[9] = kCustomSettingsFixed;
-  p.bytes[10] = kCustomSettingsFixed;
+  p.bytes[kLightRecordBrightnessOffset] = kCustomSettingsFixed;
+  p.bytes[kLightRecordSpeedOffset] = kCustomSettingsFixed;
   PutTrailer(p.bytes, kLightRecordTrailerOffset);
   return p;
 }

@@ -38,9 +38,18 @@ inline constexpr size_t kRgbColorBlockSize = 576;
 inline constexpr size_t kSingleColorBlockSize = 192;
 inline constexpr size_t kRgbLiveBlockSize = 512;
 inline constexpr size_t kSingleLiveBlockSize = 192;
+// Where the settings of a light-mode row land in both records (the layouts above).
+inline constexpr size_t kLightRecordModeOffset = 0;
+inline constexpr size_t kLightRecordRedOffset = 1;
+inline constexpr size_t kLightRecordGreenOffset = 2;
+inline constexpr size_t kLightRecordBlueOffset = 3;
+inline constexpr size_t kLightRecordColorTypeOffset = 8;
+inline constexpr size_t kLightRecordBrightnessOffset = 9;
+inline constexpr size_t kLightRecordSpeedOffset = 10;
+inline constexpr size_t kLightRecordDirectionOffset = 11;
 inline constexpr size_t kLightRecordTrailerOffset = 14;
 inline constexpr uint8_t kCustomSettingsMarker = 0x80;
-inline constexpr uint8_t kCustomSettingsFixed = 5;  // bytes 9 and 10 of the settings record
+inline constexpr uint8_t kCustomSettingsFixed = 5;  // brightness and speed of the settings record
 inline constexpr uint8_t kSingleLitFromLayout = 253;
 inline constexpr uint8_t kSingleLitFromTable = 255;
 // Highest LED index that has an entry before a block's trailer.

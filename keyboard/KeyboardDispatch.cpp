@@ -8,6 +8,7 @@
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/LcdPageIds.h"
+#include "lighting/Visualizer.h"
 #include "shell/window_messages.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"

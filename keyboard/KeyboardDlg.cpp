@@ -11,6 +11,7 @@
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/RawInput.h"
 #include "lighting/LcdPageIds.h"
+#include "lighting/Visualizer.h"
 #include "platform/hid/hid_backend.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"
@@ -45,6 +46,7 @@ KeyboardDlg::KeyboardDlg(const std::wstring& deviceName, int deviceIndex, const 
       m_deviceName(deviceName),
       m_identify(identify),
       m_lcdColorButton(kb_ids::kScreenColorButton1),
+      m_visualizer(std::make_unique<Visualizer>()),
       m_layoutMaps(std::make_shared<const KeyLayoutMaps>()) {}
 
 KeyboardDlg::~KeyboardDlg() {

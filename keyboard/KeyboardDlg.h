@@ -31,7 +31,6 @@
 #include "keyboard/KeyboardTasks.h"
 #include "keyboard/MacroPageIds.h"
 #include "keyboard/SettingsPageIds.h"
-#include "lighting/Visualizer.h"
 #include "platform/audio/audio_capture.h"
 #include "platform/clock/clock.h"
 #include "shell/keyboard_window.h"
@@ -43,6 +42,7 @@
 #include "zuvi/keyboard_ctrl.h"
 
 class HidDeviceManager;
+class Visualizer;
 struct RawInputEvent;
 
 // Window messages of the keyboard window's own popup menus.
@@ -432,7 +432,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   // show its brightness and hide the direction radios.
   void StartLightModeLoad(int profile, int mode, const LightDataRow& row);
   int OnLightColorEdit(int id, int code);
-  int StoreLightSlider(int id, std::uint8_t LightDataRow::* field);
+  int StoreLightSlider(int id, std::uint8_t& (LightDataRow::*field)());
 
   // ---- custom light editors (lighting/CustomLightPage.cpp, lighting/CustomLightModePage.cpp) ----
   // The keys of effect scheme `customlightId` (0: none) into view 144, with its speed.
@@ -585,8 +585,9 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<std::uint8_t> m_lcdDirty{0};
   int m_lcdColorButton;  // the screen page's default colour button in use
   std::atomic<bool> m_lcdEditMode{false};  // button 335: the slot and frame controls stay locked
-  // The audio analyser of the music page (its rendering follows the music tab).
-  std::unique_ptr<Visualizer> m_visualizer = std::make_unique<Visualizer>();
+  // The audio analyser of the music page (its rendering follows the music tab). Made and ended in
+  // KeyboardDlg.cpp: the window's header leaves the analyser's own headers to those that use it.
+  std::unique_ptr<Visualizer> m_visualizer;
 
  protected:
   // Makes the key view `id` (a KeyboardCtrl) in `page`; null when it could not be made.

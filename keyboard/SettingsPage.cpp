@@ -15,6 +15,7 @@
 #include "lighting/CustomLightPageIds.h"
 #include "lighting/LightPageIds.h"
 #include "lighting/MusicPageIds.h"
+#include "lighting/Visualizer.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/process.h"

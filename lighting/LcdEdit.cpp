@@ -12,6 +12,7 @@
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
 #include "lighting/LcdDialogs.h"
+#include "lighting/LcdImport.h"
 #include "lighting/LcdLogic.h"
 #include "lighting/LcdPageIds.h"
 #include "lighting/LightColor.h"
@@ -476,14 +477,16 @@ void KeyboardDlg::ImportLcdGif() {
       name.empty() ? std::wstring() : lcd_logic::SlotFolder(work, name).value_or(std::wstring());
   const bool madeFolder = !folder.empty() && CreateDirectoryRecursive(folder.c_str());
   if (!madeFolder) KeyboardLog("screen: the folder of the imported slot cannot be made");
-  const int count = madeFolder ? slots->LoadGIFImageFile(gif, folder) : 0;
+  const lcd_import::GifFrames frames =
+      madeFolder ? lcd_import::DecodeGif(gif, folder) : lcd_import::GifFrames{};
+  const int count = frames.count;
   // The slot row, its frames and its first file are one transaction, made once the pictures are
   // in place: a slot is listed only with all of its frames.
   int id = 0;
   const bool stored = count > 0 && m_configDB.Atomically([&] {
     id = m_configDB.NewLedLayer(m_profile, name);
     return id > 0 &&
-           m_configDB.ReplaceLedFrames(id, lcd_logic::NumberedFrameRows(id, count, slots->GetDelayTimes())) &&
+           m_configDB.ReplaceLedFrames(id, lcd_logic::NumberedFrameRows(id, count, frames.delaysMs)) &&
            m_configDB.SetLedLayerFirstFile(id, L"0.png") && m_configDB.SetLedLayerFrameSize(id, count);
   });
   if (!stored) {
@@ -498,7 +501,7 @@ void KeyboardDlg::ImportLcdGif() {
   }
   outcome.ledId = id;
   outcome.frames = count;
-  outcome.damaged = slots->LastLoadDamaged();
+  outcome.damaged = frames.damaged;
   SelectLcdSlot(slots->AddItem(folder, folder + L"0.png", count, id));
   finish();
 }

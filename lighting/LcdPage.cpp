@@ -15,6 +15,7 @@
 #include "keyboard/PageControls.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/LcdDialogs.h"
+#include "lighting/LcdImport.h"
 #include "lighting/LcdLogic.h"
 #include "lighting/LcdPageIds.h"
 #include "lighting/LightColor.h"
@@ -311,17 +312,18 @@ void KeyboardDlg::LoadLcdSlots() {
     const int id = name.empty() ? 0 : m_configDB.NewLedLayer(m_profile, name);
     if (id > 0) {
       const std::wstring folder = lcd_logic::SlotFolder(work, name).value_or(std::wstring());
-      int count = 0;
+      lcd_import::GifFrames frames;
       if (CreateDirectoryRecursive(folder.c_str()))
-        count = slots->LoadGIFImageFile(GetAppDir() + L"led/0.gif", folder);
+        frames = lcd_import::DecodeGif(GetAppDir() + L"led/0.gif", folder);
       else
         KeyboardLog("screen: the default slot's folder cannot be made");
+      const int count = frames.count;
       if (count == 0) KeyboardLog("screen: the default animation gave no frames");
       // The frames, the first picture and the count in one transaction: the row never names
       // pictures that no frame row lists.
       if (!m_configDB.Atomically([&] {
-            return m_configDB.ReplaceLedFrames(
-                       id, lcd_logic::NumberedFrameRows(id, count, slots->GetDelayTimes())) &&
+            return m_configDB.ReplaceLedFrames(id,
+                                               lcd_logic::NumberedFrameRows(id, count, frames.delaysMs)) &&
                    m_configDB.SetLedLayerFirstFile(id, count > 0 ? L"0.png" : L"") &&
                    m_configDB.SetLedLayerFrameSize(id, count);
           }))

@@ -28,7 +28,8 @@ ModeGroups RgbGroups(int mode) {
   constexpr int kHorizontal[] = {11, 16, 18};
   if (mode == 0) return {true, Sliders::kNone, Directions::kNone, ColorGroup::kFollowSwitch, false};
   if (mode == 1) return {false, Sliders::kBrightness, Directions::kNone, ColorGroup::kFollowSwitch, false};
-  if (mode == 6 || mode == 8) return {false, Sliders::kBoth, Directions::kNone, ColorGroup::kNoColor, false};
+  if (mode == kSpectrumCycleMode || mode == kRainbowWheelMode)
+    return {false, Sliders::kBoth, Directions::kNone, ColorGroup::kNoColor, false};
   if (mode == 10) return {false, Sliders::kBoth, Directions::kVertical, ColorGroup::kFollowSwitch, false};
   if (In(mode, kHorizontal))
     return {false, Sliders::kBoth, Directions::kHorizontal, ColorGroup::kFollowSwitch, false};

@@ -9,6 +9,10 @@ namespace light_mode_table {
 
 // The mode the per-key colours live in; it has a stored row but no list item.
 inline constexpr int kPerKeyMode = 20;
+// The two effects of a per-key RGB keyboard that bring their own colours (texts 205 and 207): they
+// take no colour and no colourful switch.
+inline constexpr int kSpectrumCycleMode = 6;
+inline constexpr int kRainbowWheelMode = 8;
 
 struct ModeItem {
   int text;  // "KB.DIALOG" text id

@@ -312,15 +312,15 @@ void KeyboardDlg::ApplyLightModeGroups(int mode, const LightDataRow& row) {
     ShowLightBrightnessOnlyColor();
     return;
   }
-  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, kLightSpeed, row.byte7);
+  if (groups.sliders != Sliders::kBrightness) SetSlider(*this, kLightSpeed, row.speed());
   if (groups.directions == Directions::kVertical) {
     ShowLightVerticalDirections();
     Check(*this, kLightDown);
-    if (row.byte5 == kDirectionUp) Check(*this, kLightUp);
+    if (row.direction() == kDirectionUp) Check(*this, kLightUp);
   } else if (groups.directions == Directions::kHorizontal) {
     ShowLightHorizontalDirections();
     Check(*this, kLightLeft);
-    if (row.byte5 == kDirectionRight) Check(*this, kLightRight);
+    if (row.direction() == kDirectionRight) Check(*this, kLightRight);
   } else if (groups.sliders == Sliders::kBrightness) {
     ShowLightBrightnessOnly();
   } else if (groups.color == ColorGroup::kNoColor) {
@@ -363,7 +363,8 @@ void KeyboardDlg::LoadLightMode(int profile) {
   }
   if (previous == 0) ShowLightColorGroup(true);
   if (previous == light_mode_table::kPerKeyMode) ShowLightKeySelectGroup(false);
-  Enable(*this, kLightColorfulSwitch, mode != 6 && mode != 8);
+  Enable(*this, kLightColorfulSwitch,
+         mode != light_mode_table::kSpectrumCycleMode && mode != light_mode_table::kRainbowWheelMode);
   ShowCtl(*this, kLightSwitchLabel, true);
   ShowCtl(*this, kLightColorfulSwitch, true);
   ApplyLightModeGroups(mode, row);
@@ -402,7 +403,7 @@ void KeyboardDlg::StartLightModeLoad(int profile, int mode, const LightDataRow& 
     view->SetPerKeyMode(false);
     view->SetKeyboardCtrlMode(mode);
   }
-  SetSlider(*this, kLightBrightness, row.byte6);
+  SetSlider(*this, kLightBrightness, row.brightness());
   ShowRange(*this, kLightRight, kLightDown, false);
 }
 
@@ -438,7 +439,7 @@ void KeyboardDlg::ShowStoredLight() {
   const int mode = m_curLightMode.load();
   LightDataRow row;
   if (!m_configDB.GetLightData(m_profile, mode, &row)) return;
-  SetSlider(*this, kLightBrightness, row.byte6);
+  SetSlider(*this, kLightBrightness, row.brightness());
   Check(*this, kLightColorfulSwitch, row.colortype == kColorful);
   // A preset the user clicked stays pressed otherwise, naming a colour that was not kept.
   for (int id = kLightFirstPreset; id <= kLightLastPreset; ++id) Check(*this, id, false);
@@ -537,10 +538,10 @@ int KeyboardDlg::OnLightColorfulSwitch() {
   return 1;
 }
 
-int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
+int KeyboardDlg::StoreLightSlider(int id, std::uint8_t& (LightDataRow::*field)()) {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
-    row.*field = static_cast<std::uint8_t>(SliderPos(*this, id));
+    (row.*field)() = static_cast<std::uint8_t>(SliderPos(*this, id));
     if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: slider")) {
       ShowStoredLight();
       return 1;
@@ -552,25 +553,25 @@ int KeyboardDlg::StoreLightSlider(int id, std::uint8_t LightDataRow::* field) {
 
 int KeyboardDlg::OnLightBrightnessSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(kLightBrightness, &LightDataRow::byte6);
+  return StoreLightSlider(kLightBrightness, &LightDataRow::brightness);
 }
 
 int KeyboardDlg::OnLightSpeedSlider(int code) {
   if (code != NOTIFY_CLICK) return 1;
-  return StoreLightSlider(kLightSpeed, &LightDataRow::byte7);
+  return StoreLightSlider(kLightSpeed, &LightDataRow::speed);
 }
 
 int KeyboardDlg::OnLightDirectionRadio() {
   LightDataRow row;
   if (m_configDB.GetLightData(m_profile, m_curLightMode.load(), &row)) {
     if (Checked(*this, kLightRight))
-      row.byte5 = kDirectionRight;
+      row.direction() = kDirectionRight;
     else if (Checked(*this, kLightLeft))
-      row.byte5 = kDirectionLeft;
+      row.direction() = kDirectionLeft;
     else if (Checked(*this, kLightUp))
-      row.byte5 = kDirectionUp;
+      row.direction() = kDirectionUp;
     else if (Checked(*this, kLightDown))
-      row.byte5 = kDirectionDown;
+      row.direction() = kDirectionDown;
     if (!SavedOrTold(StoreBlock(m_configDB, m_profile, row), "lighting: direction")) {
       ShowStoredLight();
       return 1;

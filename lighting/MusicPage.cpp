@@ -17,6 +17,7 @@
 #include "keyboard/PageRoutes.h"
 #include "lighting/MusicKeys.h"
 #include "lighting/MusicPageIds.h"
+#include "lighting/Visualizer.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"

@@ -22,6 +22,15 @@ struct LightDataRow {
   std::uint8_t byte6 = 0;
   std::uint8_t byte7 = 0;
   int sel = 0;
+
+  // What the last three bytes of the block hold. The fields keep the names of the stored columns
+  // (profile files and the store read them by those names); code that means a setting says which.
+  std::uint8_t& direction() { return byte5; }  // 1 right, 0 left, 2 up, 3 down
+  std::uint8_t direction() const { return byte5; }
+  std::uint8_t& brightness() { return byte6; }
+  std::uint8_t brightness() const { return byte6; }
+  std::uint8_t& speed() { return byte7; }
+  std::uint8_t speed() const { return byte7; }
 };
 
 // t_key_rgb_data: the colour of one key (USB HID usage) in a built-in light mode.

@@ -1,10 +1,9 @@
 #include "zuvi/lcd_view_list.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <vector>
 
-#include "common/strings.h"
-#include "platform/image/frame_image.h"
-#include "platform/image/gif_file.h"
 #include "zuvi/internal.h"
 
 using namespace zuvi_internal;
@@ -67,38 +66,6 @@ bool LCDViewList::SetFrameData(int index, const std::wstring& picture, int frame
     found->second.frames = frames;
   }
   UpdateControl();
-  return true;
-}
-
-int LCDViewList::LoadGIFImageFile(const std::wstring& gif, const std::wstring& folder) {
-  // The decoding takes its time: the list stays drawable meanwhile.
-  platform::image::GifImport result =
-      platform::image::ImportGif(WideToUtf8(gif), WideToUtf8(folder), kFrameWidth, kFrameHeight);
-  std::lock_guard guard(lock_);
-  delays_ = std::move(result.delaysMs);
-  delays_.resize(static_cast<size_t>(std::max(result.frames, 0)), 100);
-  damaged_ = result.damaged;
-  return static_cast<int>(delays_.size());
-}
-
-std::vector<int> LCDViewList::GetDelayTimes() const { return GetState(delays_); }
-
-bool LCDViewList::LastLoadDamaged() const { return GetState(damaged_); }
-
-bool LCDViewList::GetImageRGB565Data(const std::wstring& path, std::span<std::uint8_t> destination, int width,
-                                     int height) const {
-  if (width <= 0 || height <= 0) return false;
-  size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (destination.size() / 2 < pixels) return false;
-  auto rgb = platform::image::ReadFramePixels(WideToUtf8(path), width, height);
-  if (!rgb || rgb->size() != pixels) return false;
-  // The byte order of the keyboard's download: low byte first.
-  for (size_t i = 0; i < pixels; ++i) {
-    uint32_t p = (*rgb)[i];
-    auto value = static_cast<uint16_t>((p >> 19 & 0x1F) << 11 | (p >> 10 & 0x3F) << 5 | (p >> 3 & 0x1F));
-    destination[2 * i] = static_cast<uint8_t>(value & 0xFF);
-    destination[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-  }
   return true;
 }
 

@@ -7,15 +7,11 @@
 // (a row without a slot reads folder "", picture "" and 0 frames). A click selects the row, then
 // reports as a list box does (1 when the selection changed, then 2).
 //
-// It also turns GIF files into frame pictures and frame pictures into the keyboard's RGB565 data.
 // Every member may be called from any thread.
 #pragma once
 
-#include <cstdint>
 #include <map>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "zuvi/list_box.h"
 
@@ -36,22 +32,6 @@ class LCDViewList : public QelListBox {
   // Replaces the picture and the frame count of row `index`; false out of range or without a slot.
   bool SetFrameData(int index, const std::wstring& picture, int frames);
 
-  // Decodes the GIF file `gif` into `folder` (which must exist) as frame pictures "0.png", "1.png",
-  // ... of 240 x 135 and returns how many were written; 0 when the file is no usable GIF. The
-  // delays and whether the file broke off midway are kept for GetDelayTimes and LastLoadDamaged.
-  int LoadGIFImageFile(const std::wstring& gif, const std::wstring& folder);
-  // One delay in milliseconds per frame of the last load.
-  std::vector<int> GetDelayTimes() const;
-  // The last load stopped at damage in the file (the frames before it were written).
-  bool LastLoadDamaged() const;
-
-  // Reads the picture `path` scaled to width x height and writes it to `destination` as RGB565
-  // pixels, row-major from the top-left, two bytes each, low byte first. False, writing nothing,
-  // when the picture cannot be read, a size is not positive or `destination` holds fewer than
-  // width x height x 2 bytes.
-  bool GetImageRGB565Data(const std::wstring& path, std::span<std::uint8_t> destination, int width,
-                          int height) const;
-
   void Paint(QPainter& painter, const QRect& area) override;
 
  private:
@@ -64,6 +44,4 @@ class LCDViewList : public QelListBox {
   const Slot* SlotOf(int index) const;
 
   std::map<int, Slot> slots_;  // by led_id
-  std::vector<int> delays_;
-  bool damaged_ = false;
 };

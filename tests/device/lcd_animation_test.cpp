@@ -59,6 +59,18 @@ TEST(LcdImageTest, DelayByteIsClampedNotWrapped) {
   EXPECT_EQ(LcdFrameDelayByte(1024), 255);  // 512 would wrap to 0
 }
 
+TEST(LcdImageTest, APackerGivenTheWrongSizesWritesNothing) {
+  const std::vector<uint32_t> pixels(kLcdPixels, 0xFF0000);
+  Bytes small(kLcdFrameBytes - 1, 0xAA);
+  EXPECT_FALSE(PackRgb565Frame(pixels, small));
+  EXPECT_EQ(small, Bytes(kLcdFrameBytes - 1, 0xAA));
+  Bytes frame(kLcdFrameBytes, 0xAA);
+  EXPECT_FALSE(PackRgb565Frame(std::vector<uint32_t>(kLcdPixels - 1, 0xFF0000), frame));
+  EXPECT_EQ(frame, Bytes(kLcdFrameBytes, 0xAA));
+  ASSERT_TRUE(PackRgb565Frame(pixels, frame));
+  EXPECT_EQ(frame, FrameOf(0xFF0000));
+}
+
 TEST(LcdImageTest, HeaderFramesAndFilling) {
   FakeReader fake;
   fake.colors = {{PathOf("a.png"), 0xFF0000}, {PathOf("c.png"), 0x0000FF}};

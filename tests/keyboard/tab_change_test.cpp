@@ -2,6 +2,7 @@
 // restore at opening through the same path, and what a click queues.
 #include "frame_support.h"
 #include "lighting/LcdPageIds.h"
+#include "lighting/Visualizer.h"
 #include "zuvi/lcd_view_list.h"
 
 namespace kb_test {

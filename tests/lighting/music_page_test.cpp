@@ -11,6 +11,7 @@
 #include "keyboard_fixture.h"
 #include "lighting/MusicKeys.h"
 #include "lighting/MusicPageIds.h"
+#include "lighting/Visualizer.h"
 #include "shell/ui_message_box.h"
 #include "support/pulse_server.h"
 #include "zuvi/combo.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "device/DevicePacket.h"
+#include "platform/hid/keyboard_protocol.h"
 
 namespace platform::hid::sim {
 
