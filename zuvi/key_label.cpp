@@ -19,22 +19,24 @@ bool Fits(const QFont& font, const QRectF& box, int flags, const QString& text) 
   return needed.width() <= box.width() && needed.height() <= box.height();
 }
 
-// Lays the text out in lines as QPainter::drawText does for a box of `box`'s size with `flags`
-// (word wrap or wrap anywhere, centred), so that drawing the lines gives the same pixels.
-void LayOut(Fit& fit, const QRectF& box, Qt::LayoutDirection direction) {
+// Lays the text out in lines as QPainter::drawText does for a box of `box`'s size with the fit's
+// flags (word wrap or wrap anywhere, centred), in the painter's font as it stands for the painter's
+// device, so that drawing the lines gives the same pixels.
+void LayOut(Fit& fit, const QRectF& box, const QPainter& painter) {
   QString text = fit.text;
   for (QChar& c : text) {
     if (c == u'\r') c = u' ';
     if (c == u'\n') c = QChar::LineSeparator;
   }
-  auto layout = std::make_shared<QTextLayout>(text, fit.font);
+  const QFont font = painter.font();
+  auto layout = std::make_shared<QTextLayout>(text, font);
   QTextOption option;
-  option.setTextDirection(direction);
+  option.setTextDirection(painter.layoutDirection());
   option.setAlignment(Qt::AlignLeft);  // centred line by line below
   if (fit.flags & Qt::TextWrapAnywhere) option.setWrapMode(QTextOption::WrapAnywhere);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
-  const qreal leading = QFontMetricsF(fit.font).leading();
+  const qreal leading = QFontMetricsF(font).leading();
   qreal height = -leading, width = 0;
   layout->beginLayout();
   for (;;) {
@@ -44,7 +46,7 @@ void LayOut(Fit& fit, const QRectF& box, Qt::LayoutDirection direction) {
     height += leading;
     height = std::ceil(height);  // lines stand on whole pixels
     line.setPosition(QPointF(0, height));
-    height += line.height();
+    height += line.ascent() + line.descent();  // not line.height(), which is rounded up
     width = std::max(width, line.naturalTextWidth());
   }
   layout->endLayout();
@@ -67,10 +69,17 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
     // Even the smallest size leaves a word too wide: it breaks between letters rather than lose
     // its end.
     if (!Fits(font, box, flags, text)) flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    fit = Fit{text, box.size(), largest, font, flags, nullptr, 0, 0};
-    LayOut(fit, box, painter.layoutDirection());
+    fit = Fit{text, box.size(), largest, font, flags, nullptr, 0, 0, 0, 0};
   }
   painter.setFont(fit.font);
+  // The lines are kept for one resolution (a picture taken of the window may have another).
+  const QPaintDevice* device = painter.device();
+  const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
+  if (!fit.lines || fit.dpiX != dpiX || fit.dpiY != dpiY) {
+    LayOut(fit, box, painter);
+    fit.dpiX = dpiX;
+    fit.dpiY = dpiY;
+  }
   if (text.isEmpty() || !fit.lines) return;
   const qreal top = (box.height() - fit.height) / 2;
   // Lines that spill over the box are cut at its edges.

@@ -31,6 +31,8 @@ struct Fit {
   std::shared_ptr<QTextLayout> lines;
   qreal height = 0;
   qreal width = 0;
+  int dpiX = 0;  // the resolution of the device the lines were laid out for
+  int dpiY = 0;
 };
 
 // Draws `text` in `box` with the painter's pen and font family, at `largest` pixels or smaller;

@@ -59,7 +59,8 @@ TEST(KeyLabel, TheWholeLabelLiesInsideItsKey) {
 namespace {
 
 // A label drawn again from its kept lines looks exactly as Qt's own drawText draws it, on one
-// line, wrapped, broken inside a word and spilling over a box too small for it.
+// line, wrapped, broken inside a word, spilling over a box too small for it and at positions
+// between pixels.
 TEST(KeyLabel, KeptLinesDrawExactlyAsDrawText) {
   Manager::Startup();
   struct Case {
@@ -72,6 +73,8 @@ TEST(KeyLabel, KeptLinesDrawExactlyAsDrawText) {
       {{20, 10, 12, 76}, "Backspace"},
       {{3.5, 4, 40, 9}, "Scroll Lock\nPrt Sc"},
       {{10, 10, 90, 40}, "Ä Ü Ж 中文 é"},
+      {{10, 10.25, 30, 29}, "Esc"},  // a line height that is no whole number of pixels
+      {{10, 10.7, 30, 29.4}, "Esc"},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
