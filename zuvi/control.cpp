@@ -168,6 +168,10 @@ void MControl::AddMTimer() {
   if (owner_) owner_->RegisterAnimated(this);
 }
 
+void MControl::WakeMTimer() {
+  if (owner_) owner_->WakeAnimation();
+}
+
 bool MControl::Press(const MouseInput& input) {
   if (!IsEffectivelyVisible() || !IsEffectivelyEnabled()) return false;
   if (owner_ && !owner_->IsWindowEnabled()) return false;

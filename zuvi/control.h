@@ -90,6 +90,9 @@ class MControl {
   // Brings the widget in line with the state; UI thread.
   void SyncWidget();
   virtual void OnMTimer() {}
+  // Whether the control has anything for the next tick; while no shown control has, the ticks
+  // rest. A control that stops wanting ticks calls WakeMTimer once it wants them again.
+  virtual bool WantsMTimer() const { return true; }
   // Draws the control into `area` (its widget's rectangle); UI thread. When only part of the
   // widget is drawn, the painter is clipped to that part.
   virtual void Paint(QPainter& painter, const QRect& area);
@@ -126,6 +129,8 @@ class MControl {
   void PaintImageOrFrame(QPainter& painter, const QRect& area, int sliceOffset);
   // Asks the UI thread to bring the widget in line; coalesced; any thread.
   void RequestSync();
+  // The control wants ticks again (any thread): they start if they rested.
+  void WakeMTimer();
   // UI thread: hands the gathered areas of RepaintAreas to the widget.
   void FlushRepaints();
   // Every control of the window below this one as well (container state changed).

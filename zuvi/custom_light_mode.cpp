@@ -47,29 +47,42 @@ CustomLightMode::CustomLightMode() : kept_(std::make_unique<key_label::Kept>()) 
 
 CustomLightMode::~CustomLightMode() = default;
 
-template <typename S, typename F>
-void CustomLightMode::Change(S select, F change) {
+bool CustomLightMode::Unsettle() {
+  const bool resting = !stale_ && !moving_;
+  stale_ = true;
+  return resting;
+}
+
+template <typename F>
+void CustomLightMode::Update(F change) {
+  bool wake;
   {
     std::lock_guard guard(lock_);
-    for (CustomLightItem& item : items_)
-      if (select(item)) change(item);
+    change();
+    wake = Unsettle();
   }
+  if (wake) WakeMTimer();
   UpdateControl();
 }
 
+template <typename S, typename F>
+void CustomLightMode::Change(S select, F change) {
+  Update([&] {
+    for (CustomLightItem& item : items_)
+      if (select(item)) change(item);
+  });
+}
+
 void CustomLightMode::ClearItem() {
-  {
-    std::lock_guard guard(lock_);
+  Update([this] {
     items_.clear();
     ++generation_;
-  }
-  UpdateControl();
+  });
 }
 
 void CustomLightMode::AddKeyItem(const std::wstring& name, const std::wstring& desc, int code,
                                  const RECT& rect, const std::wstring& icon) {
-  {
-    std::lock_guard guard(lock_);
+  Update([&] {
     CustomLightItem item;
     item.name = name;
     item.desc = desc;
@@ -78,8 +91,7 @@ void CustomLightMode::AddKeyItem(const std::wstring& name, const std::wstring& d
     item.icon = icon;
     items_.push_back(std::move(item));
     ++generation_;
-  }
-  UpdateControl();
+  });
 }
 
 void CustomLightMode::SetKeyboardImage(const std::wstring& file) { SetState(keyboardImage_, file); }
@@ -87,29 +99,21 @@ void CustomLightMode::SetKeyboardImage(const std::wstring& file) { SetState(keyb
 void CustomLightMode::SetKeyboardType(int type) { SetState(type_, type); }
 
 void CustomLightMode::SetWidthAndHeight(int width, int height) {
-  {
-    std::lock_guard guard(lock_);
+  Update([&] {
     width_ = width;
     height_ = height;
-  }
-  UpdateControl();
+  });
 }
 
 void CustomLightMode::LoadColorFulEffect() {
-  {
-    std::lock_guard guard(lock_);
-    whole_ = Whole::kColorful;
-  }
-  UpdateControl();
+  Update([this] { whole_ = Whole::kColorful; });
 }
 
 void CustomLightMode::SetColorEffect(std::uint32_t color) {
-  {
-    std::lock_guard guard(lock_);
+  Update([&] {
     whole_ = Whole::kSteady;
     wholeColor_ = color & 0xFFFFFF;
-  }
-  UpdateControl();
+  });
 }
 
 void CustomLightMode::SetKeyInfo(int code, int effect, std::uint32_t color, int type, int colorType) {
@@ -155,8 +159,7 @@ void CustomLightMode::ResetAllItemCheck(bool checked) {
 }
 
 void CustomLightMode::ResetAllKeyInfo() {
-  {
-    std::lock_guard guard(lock_);
+  Update([this] {
     for (CustomLightItem& item : items_) {
       item.effect = 0;
       item.color = 0;
@@ -164,11 +167,12 @@ void CustomLightMode::ResetAllKeyInfo() {
       item.type = 0;
     }
     whole_ = Whole::kNone;
-  }
-  UpdateControl();
+  });
 }
 
-void CustomLightMode::SetSpeed(int speed) { SetState(speed_, speed); }
+void CustomLightMode::SetSpeed(int speed) {
+  Update([&] { speed_ = speed; });
+}
 
 int CustomLightMode::GetSpeed() const { return GetState(speed_); }
 
@@ -196,6 +200,9 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
     generation = generation_;
     speed = std::clamp(speed_, 0, kMaxSpeed);
     still = whole_ == Whole::kColorful;
+    // A change after this point unsettles the view again.
+    stale_ = false;
+    moving_ = !still && light_effect::Moves(keys);
   }
   // The keyboard's own colour effect is shown as its rainbow standing still: each key the hue of
   // its place across the keyboard.
@@ -228,8 +235,14 @@ void CustomLightMode::SetClock(std::function<std::int64_t()> nowMs) {
     std::lock_guard guard(lock_);
     clock_ = std::move(nowMs);
     lastTick_ = INT64_MIN;
+    stale_ = true;
   }
   AddMTimer();
+}
+
+bool CustomLightMode::WantsMTimer() const {
+  std::lock_guard guard(lock_);
+  return stale_ || moving_;
 }
 
 void CustomLightMode::OnMTimer() {

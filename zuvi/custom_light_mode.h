@@ -5,7 +5,8 @@
 //
 // Operations named "Check..." change the checked items only. A click on a key toggles its check
 // and redraws; it reports nothing. A new animation frame draws again only the keys whose shown
-// colour changed; a still picture costs no drawing. Every operation may be called from any thread: the state is
+// colour changed; a still picture costs no drawing and takes no animation ticks until something
+// that could change it does (a colour, an effect, a selection, the layout, the speed). Every operation may be called from any thread: the state is
 // kept under the control's lock, which is held only to copy or update it.
 #pragma once
 
@@ -100,6 +101,7 @@ class CustomLightMode : public MControlFont {
 
   void Paint(QPainter& painter, const QRect& area) override;
   void OnMTimer() override;
+  bool WantsMTimer() const override;
 
  protected:
   void OnInput(const MouseInput& input) override;
@@ -112,6 +114,11 @@ class CustomLightMode : public MControlFont {
   // Applies `change` to every item for which `select` holds, under the lock; then redraws.
   template <typename S, typename F>
   void Change(S select, F change);
+  // Under lock_: the frames must be worked out again; true when the ticks may be resting.
+  bool Unsettle();
+  // Unsettles under the lock, then wakes the ticks and redraws.
+  template <typename F>
+  void Update(F change);
 
   std::vector<CustomLightItem> items_;
   std::uint64_t generation_ = 0;  // bumped whenever the set of items changes
@@ -126,6 +133,8 @@ class CustomLightMode : public MControlFont {
   int redraws_ = 0;
   std::function<std::int64_t()> clock_;
   std::int64_t lastTick_ = INT64_MIN;
+  bool stale_ = true;    // something changed since the frames were last worked out
+  bool moving_ = false;  // the frames worked out last change with the clock
   // The picture and the label fits kept between paints (UI thread).
   std::unique_ptr<key_label::Kept> kept_;
 };

@@ -15,6 +15,22 @@
 
 using namespace zuvi_internal;
 
+namespace {
+
+// No picture (the plain face is drawn opaque) or a picture without a see-through pixel.
+bool Opaque(const QImage& picture) {
+  if (picture.isNull() || !picture.hasAlphaChannel()) return true;
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 MDialog::MDialog() = default;
 
 MDialog::~MDialog() {
@@ -130,6 +146,10 @@ void MDialog::ApplyLook() {
   w->backMode = backMode_;
   w->backValue = backValue_;
   if (layered_ && w->isWindow()) w->setAttribute(Qt::WA_TranslucentBackground);
+  // A window whose own paint covers every pixel of it spares Qt painting what lies beneath (the
+  // window system's background, a parent window) before it on every update.
+  const bool rounded = backMode_ == 1 && backValue_ > 0;
+  w->setAttribute(Qt::WA_OpaquePaintEvent, !layered_ && !rounded && Opaque(w->background));
   w->update();
 }
 
@@ -218,15 +238,15 @@ void MDialog::SetMTimer(int milliseconds) {
         std::lock_guard guard(controlsLock_);
         animated = animated_;
       }
-      bool shown = false;
+      bool wanted = false;
       for (MControl* control : animated)
-        if (control->IsEffectivelyVisible()) {
-          shown = true;
+        if (control->IsEffectivelyVisible() && control->WantsMTimer()) {
           control->OnMTimer();
+          wanted = wanted || control->WantsMTimer();
         }
-      // With nothing animated on show the ticks rest (a window left open costs no wake-ups);
-      // showing a control starts them again.
-      if (!shown) timer->stop();
+      // With nothing on show that moves the ticks rest (a window left open costs no wake-ups);
+      // showing a control, or one that starts moving, starts them again.
+      if (!wanted) timer->stop();
     });
   }
   if (milliseconds > 0)

@@ -2,7 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "zuvi/internal.h"
 
@@ -15,6 +17,42 @@ constexpr int kSmallest = 7;
 bool Fits(const QFont& font, const QRectF& box, int flags, const QString& text) {
   const QRectF needed = QFontMetricsF(font).boundingRect(box, flags, text);
   return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+// Lays the text out in lines as QPainter::drawText does for a box of `box`'s size with the fit's
+// flags (word wrap or wrap anywhere, centred), in the painter's font as it stands for the painter's
+// device, so that drawing the lines gives the same pixels.
+void LayOut(Fit& fit, const QRectF& box, const QPainter& painter) {
+  QString text = fit.text;
+  for (QChar& c : text) {
+    if (c == u'\r') c = u' ';
+    if (c == u'\n') c = QChar::LineSeparator;
+  }
+  const QFont font = painter.font();
+  auto layout = std::make_shared<QTextLayout>(text, font);
+  QTextOption option;
+  option.setTextDirection(painter.layoutDirection());
+  option.setAlignment(Qt::AlignLeft);  // centred line by line below
+  if (fit.flags & Qt::TextWrapAnywhere) option.setWrapMode(QTextOption::WrapAnywhere);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  const qreal leading = QFontMetricsF(font).leading();
+  qreal height = -leading, width = 0;
+  layout->beginLayout();
+  for (;;) {
+    QTextLine line = layout->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(std::max<qreal>(0, box.width()));
+    height += leading;
+    height = std::ceil(height);  // lines stand on whole pixels
+    line.setPosition(QPointF(0, height));
+    height += line.ascent() + line.descent();  // not line.height(), which is rounded up
+    width = std::max(width, line.naturalTextWidth());
+  }
+  layout->endLayout();
+  fit.lines = std::move(layout);
+  fit.height = height;
+  fit.width = width;
 }
 
 }  // namespace
@@ -31,10 +69,30 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
     // Even the smallest size leaves a word too wide: it breaks between letters rather than lose
     // its end.
     if (!Fits(font, box, flags, text)) flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    fit = Fit{text, box.size(), largest, font, flags};
+    fit = Fit{text, box.size(), largest, font, flags, nullptr, 0, 0, 0, 0};
   }
   painter.setFont(fit.font);
-  painter.drawText(box, fit.flags, text);
+  // The lines are kept for one resolution (a picture taken of the window may have another).
+  const QPaintDevice* device = painter.device();
+  const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
+  if (!fit.lines || fit.dpiX != dpiX || fit.dpiY != dpiY) {
+    LayOut(fit, box, painter);
+    fit.dpiX = dpiX;
+    fit.dpiY = dpiY;
+  }
+  if (text.isEmpty() || !fit.lines) return;
+  const qreal top = (box.height() - fit.height) / 2;
+  // Lines that spill over the box are cut at its edges.
+  const bool clip = !box.contains(QRectF(box.x() + (box.width() - fit.width) / 2, box.y() + top, fit.width, fit.height));
+  if (clip) {
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+  }
+  for (int i = 0; i < fit.lines->lineCount(); ++i) {
+    const QTextLine line = fit.lines->lineAt(i);
+    line.draw(&painter, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2, box.y() + top));
+  }
+  if (clip) painter.restore();
 }
 
 const QImage& Kept::Picture(const std::wstring& file) {

@@ -2,16 +2,20 @@
 // broken into lines at spaces and made smaller as far as it needs (down to 7 pixels); a word wider
 // than the box even then is broken between letters. Fitting measures the text at several sizes, so a
 // picture keeps each key's fit and measures again only when the text or the box's size changes (a
-// language change, a layout change, a resize).
+// language change, a layout change, a resize). The fit keeps the label's lines laid out as well,
+// so a key drawn again for a new colour writes its label without shaping the text again; it comes
+// out exactly as QPainter::drawText would draw it.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QTextLayout;
 class QPainter;
 class QRectF;
 
@@ -23,6 +27,12 @@ struct Fit {
   int largest = 0;
   QFont font;
   int flags = 0;
+  // The lines at the fit's font in the box's width, and the height and width they take.
+  std::shared_ptr<QTextLayout> lines;
+  qreal height = 0;
+  qreal width = 0;
+  int dpiX = 0;  // the resolution of the device the lines were laid out for
+  int dpiY = 0;
 };
 
 // Draws `text` in `box` with the painter's pen and font family, at `largest` pixels or smaller;

@@ -158,6 +158,9 @@ class KeyboardCtrl : public MControlFont {
   std::wstring TipAt(POINT point) const;
 
   void Paint(QPainter& painter, const QRect& area) override;
+  // Nothing of this picture moves by the clock (its lights come from the callers), so it never
+  // keeps the window's animation ticks running.
+  bool WantsMTimer() const override { return false; }
 
  protected:
   void OnInput(const MouseInput& input) override;

@@ -37,5 +37,7 @@ int Phase(std::int64_t nowMs, int speed);
 std::vector<int> Positions(std::span<const Key> keys);
 // The frames of every key at `nowMs`.
 std::vector<Frame> Frames(std::span<const Key> keys, std::int64_t nowMs, int speed);
+// Whether the frames of `keys` change with the clock (a key breathing or sweeping).
+bool Moves(std::span<const Key> keys);
 
 }  // namespace light_effect

@@ -1,6 +1,7 @@
 // The custom light view: working state changed on checked keys only, reset, copies independent
 // of the view, clicks that toggle checks without reporting, frames from the clock drawn at the
-// keys around their labels, and a worker editing the view while the UI thread draws.
+// keys around their labels, a still picture that takes no animation ticks, and a worker editing
+// the view while the UI thread draws.
 #include "zuvi/custom_light_mode.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,29 @@ TEST_F(CustomLightModeTest, TheDrawnKeysShowTheirFrameColourAroundTheirLabels) {
   EXPECT_EQ(image.pixelColor(b), QColor(0, 0, 127));
   const QColor dark = image.pixelColor(wide);
   EXPECT_LT(dark.red() + dark.green() + dark.blue(), 90) << "an unlit key is dark";
+}
+
+TEST_F(CustomLightModeTest, AStillPictureTakesNoTicksUntilAChangeCouldMoveIt) {
+  std::atomic<int> reads{0};
+  view->SetClock([&] { return static_cast<std::int64_t>(++reads) * 50; });  // a step on every read
+  view->ResetAllItemCheck(true);
+  view->SetKeyLightMode(1);  // every key steady
+  window.SetMTimer(10);
+  window.ShowWindow(SW_SHOW);
+  auto resting = [&] {
+    const int before = reads;
+    Driver::RunFor(100);
+    return reads == before;
+  };
+  EXPECT_TRUE(Driver::RunUntil(resting, 5000)) << "a steady picture kept reading the clock";
+
+  // A sweeping key moves on each tick; steady again, the ticks rest.
+  view->SetKeyInfo(kA, 2, 0, 0, 0);
+  const int redraws = view->Redraws();
+  EXPECT_TRUE(Driver::RunUntil([&] { return view->Redraws() >= redraws + 3; }, 5000));
+  view->SetKeyInfo(kA, 1, 0x00FF00, 0, 0);
+  EXPECT_TRUE(Driver::RunUntil(resting, 5000));
+  EXPECT_EQ(Item(view->GetKeyItems(), kA).frame.color, 0x00FF00u) << "the last change was shown";
 }
 
 TEST_F(CustomLightModeTest, AWorkerEditsTheViewWhileTheUiThreadDrawsAndAnimates) {

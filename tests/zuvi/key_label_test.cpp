@@ -55,3 +55,51 @@ TEST(KeyLabel, TheWholeLabelLiesInsideItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label drawn again from its kept lines looks exactly as Qt's own drawText draws it, on one
+// line, wrapped, broken inside a word, spilling over a box too small for it and at positions
+// between pixels.
+TEST(KeyLabel, KeptLinesDrawExactlyAsDrawText) {
+  Manager::Startup();
+  struct Case {
+    QRectF box;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{20.5, 10.25, 34, 76}, "Enter"},
+      {{20, 10.5, 60.5, 34}, "Caps Lock"},
+      {{20, 10, 12, 76}, "Backspace"},
+      {{3.5, 4, 40, 9}, "Scroll Lock\nPrt Sc"},
+      {{10, 10, 90, 40}, "Ä Ü Ж 中文 é"},
+      {{10, 10.25, 30, 29}, "Esc"},  // a line height that is no whole number of pixels
+      {{10, 10.7, 30, 29.4}, "Esc"},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    key_label::Fit fit;
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass draws from the kept lines
+      const QColor face = pass ? QColor(0x20, 0x80, 0xE0) : QColor(0x16, 0x18, 0x1C);
+      QImage kept(120, 100, QImage::Format_ARGB32_Premultiplied), expected = kept;
+      kept.fill(face);
+      expected.fill(face);
+      {
+        QPainter painter(&kept);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pass ? Qt::black : Qt::white);
+        key_label::Paint(painter, c.box, text, 14, fit);
+      }
+      {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pass ? Qt::black : Qt::white);
+        painter.setFont(fit.font);
+        painter.drawText(c.box, fit.flags, text);
+      }
+      EXPECT_EQ(kept, expected) << c.text << ", pass " << pass;
+    }
+  }
+}
+
+}  // namespace
