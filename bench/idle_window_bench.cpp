@@ -40,8 +40,8 @@
 #include "lighting/CustomLightPageIds.h"
 #include "lighting/LightPageIds.h"
 #include "lighting/MusicPageIds.h"
-#include "tone_packet.h"
 #include "platform/audio/fake/fake_audio_backend.h"
+#include "tone_packet.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/tab.h"
 
@@ -104,7 +104,8 @@ std::vector<std::array<uint8_t, 3>> Colours(int pass) {
   std::vector<std::array<uint8_t, 3>> colours(160);
   for (size_t i = 0; i < colours.size(); ++i) {
     const int phase = static_cast<int>(i) * 7 + pass * 11;
-    colours[i] = {static_cast<uint8_t>(phase), static_cast<uint8_t>(255 - phase), static_cast<uint8_t>(phase * 3)};
+    colours[i] = {static_cast<uint8_t>(phase), static_cast<uint8_t>(255 - phase),
+                  static_cast<uint8_t>(phase * 3)};
   }
   return colours;
 }
@@ -127,7 +128,8 @@ void RunPasses(bench_support::KeyboardWorld<platform::SteadyClock>& world, const
       std::this_thread::sleep_until(next);
     }
     done = true;
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   while (!done) loop.exec();
   worker.join();

@@ -268,8 +268,7 @@ const std::vector<platform::image::GifFrame>& ExportFrames() {
 
 void BM_GifExport(benchmark::State& state) {
   ImageViewList list;  // the screen page's frame list, which exports for the page
-  for (const auto& frame : ExportFrames())
-    list.AddItem(Utf8ToWide(frame.picturePath), frame.delayMs, 0, L"");
+  for (const auto& frame : ExportFrames()) list.AddItem(Utf8ToWide(frame.picturePath), frame.delayMs, 0, L"");
   const std::wstring target = Utf8ToWide(bench_support::ScratchFolder() + "export.gif");
   Clock::duration elapsed{};
   for (auto _ : state) {

@@ -43,8 +43,8 @@ ConfigDB& Store() {
 void BM_LightEffectFrame(benchmark::State& state) {
   CustomLightMode view;
   for (int i = 0; i < 128; ++i) {
-    view.AddKeyItem(L"K", L"", i + 4, RECT{(i % 22) * 38, (i / 22) * 38, (i % 22) * 38 + 36, (i / 22) * 38 + 36},
-                    L"");
+    view.AddKeyItem(L"K", L"", i + 4,
+                    RECT{(i % 22) * 38, (i / 22) * 38, (i % 22) * 38 + 36, (i / 22) * 38 + 36}, L"");
     view.SetKeyInfo(i + 4, i % 13, 0x102030u * static_cast<std::uint32_t>(i), 0, i % 2);
   }
   view.SetSpeed(40);
@@ -73,8 +73,9 @@ std::wstring SchemeFile() {
   for (int k = 0; k < 195; ++k) rows.push_back(CustomRgbRow{0, 0, k + 4, 0x0000FF + k, 1 + k % 12, 1, k % 3});
   const std::string path = bench_support::ScratchFolder() + "scheme.xml";
   std::wstring log;
-  if (!XmlDocument::WriteTextFile(scheme_file::BuildSchemeFile(scheme_file::Kind::kEffects, L"bench", 15, rows), log,
-                                  Utf8ToWide(path)))
+  if (!XmlDocument::WriteTextFile(
+          scheme_file::BuildSchemeFile(scheme_file::Kind::kEffects, L"bench", 15, rows), log,
+          Utf8ToWide(path)))
     std::abort();
   return Utf8ToWide(path);
 }

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "keyboard_world.h"
 #include "keyboard/KeyboardDlg.h"
+#include "keyboard_world.h"
 #include "platform/input/raw_input.h"
 #include "zuvi/buttons.h"
 #include "zuvi/list_box.h"

@@ -15,7 +15,8 @@ inline platform::audio::FakeAudioBackend::ScriptedPacket TonePacket(int start, d
   packet.channels = 2;
   packet.samples.resize(960);
   for (int i = 0; i < 480; ++i) {
-    const float value = static_cast<float>(amplitude * std::sin(6.283185307179586 * hz * (start + i) / 48000.0));
+    const float value =
+        static_cast<float>(amplitude * std::sin(6.283185307179586 * hz * (start + i) / 48000.0));
     packet.samples[2 * i] = packet.samples[2 * i + 1] = value;
   }
   return packet;

@@ -113,7 +113,9 @@ std::shared_ptr<const CachedLanguage> LanguageFile(const std::wstring& path) {
 
 }  // namespace
 
-int ReadLanguageLcid(const std::wstring& product) { return ReadLanguageLcid(product, platform::UserSettings()); }
+int ReadLanguageLcid(const std::wstring& product) {
+  return ReadLanguageLcid(product, platform::UserSettings());
+}
 
 int ReadLanguageLcid(const std::wstring& product, platform::SettingsStore& store) {
   const std::string key = RegistryKey(product);

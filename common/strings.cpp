@@ -71,9 +71,13 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
-std::string WideToUtf8(const wchar_t* text) { return text ? WideToUtf8(std::wstring_view(text)) : std::string(); }
+std::string WideToUtf8(const wchar_t* text) {
+  return text ? WideToUtf8(std::wstring_view(text)) : std::string();
+}
 
-std::wstring Utf8ToWide(const char* text) { return text ? Utf8ToWide(std::string_view(text)) : std::wstring(); }
+std::wstring Utf8ToWide(const char* text) {
+  return text ? Utf8ToWide(std::string_view(text)) : std::wstring();
+}
 
 namespace {
 

@@ -10,14 +10,14 @@ struct FixedName {
 };
 
 constexpr FixedName kPunctuation[] = {
-    {0xC0, L"`~"}, {0xBD, L"-_"}, {0xBB, L"=+"}, {0xDB, L"[{"}, {0xDD, L"]}"}, {0xDC, L"\\|"},
+    {0xC0, L"`~"}, {0xBD, L"-_"},  {0xBB, L"=+"}, {0xDB, L"[{"}, {0xDD, L"]}"}, {0xDC, L"\\|"},
     {0xBA, L";:"}, {0xDE, L"'\""}, {0xBC, L"<,"}, {0xBE, L">."}, {0xBF, L"?/"},
 };
 
 // Names that replace whatever the other rules gave, held modifiers included.
 constexpr FixedName kOwnNames[] = {
-    {0x5B, L"Windows"}, {0x5C, L"RWindows"},    {0x5D, L"Application"},
-    {0x2C, L"Print Screen"}, {0x13, L"Pause"}, {0x90, L"Num Lock"},
+    {0x5B, L"Windows"},      {0x5C, L"RWindows"}, {0x5D, L"Application"},
+    {0x2C, L"Print Screen"}, {0x13, L"Pause"},    {0x90, L"Num Lock"},
 };
 
 bool IsModifier(int virtualKey) { return virtualKey >= 160 && virtualKey <= 165; }

@@ -30,21 +30,24 @@ struct ListItem {
   int data;
 };
 
-constexpr ListItem kTypes[] = {{121, KeyFuncKey},      {131, KeyFuncKeySequence}, {122, KeyFuncMacro},
-                               {124, KeyFuncMouse},    {125, KeyFuncMedia},       {126, KeyFuncShortcut},
-                               {127, KeyFuncProgram},  {128, KeyFuncWebAddress},  {129, KeyFuncText}};
-constexpr ListItem kMouse[] = {{170, 1}, {172, 2}, {173, 3}, {174, 4}, {175, 5}, {176, 6}, {177, 7}, {178, 8}};
+constexpr ListItem kTypes[] = {{121, KeyFuncKey},     {131, KeyFuncKeySequence}, {122, KeyFuncMacro},
+                               {124, KeyFuncMouse},   {125, KeyFuncMedia},       {126, KeyFuncShortcut},
+                               {127, KeyFuncProgram}, {128, KeyFuncWebAddress},  {129, KeyFuncText}};
+constexpr ListItem kMouse[] = {{170, 1}, {172, 2}, {173, 3}, {174, 4},
+                               {175, 5}, {176, 6}, {177, 7}, {178, 8}};
 constexpr ListItem kMedia[] = {{179, 1}, {180, 2}, {181, 3}, {182, 4}, {183, 5}, {184, 6}, {185, 7}};
-constexpr ListItem kShortcuts[] = {{186, 1}, {187, 2}, {188, 3}, {189, 4}, {190, 5}, {54, 6}, {55, 7}, {56, 8}};
+constexpr ListItem kShortcuts[] = {{186, 1}, {187, 2}, {188, 3}, {189, 4},
+                                   {190, 5}, {54, 6},  {55, 7},  {56, 8}};
 constexpr ListItem kPlayOptions[] = {{196, 0}, {197, 1}, {198, 2}};
 
 // Every control that one function type or another shows.
-constexpr int kValueControls[] = {CustomKeyDlg::IdValueList,   CustomKeyDlg::IdKeyEdit,     CustomKeyDlg::IdShift,
-                                  CustomKeyDlg::IdCtrl,        CustomKeyDlg::IdWin,         CustomKeyDlg::IdAlt,
-                                  CustomKeyDlg::IdPlayCaption, CustomKeyDlg::IdPlayOption,  CustomKeyDlg::IdRepeat,
-                                  CustomKeyDlg::IdRepeatCaption, CustomKeyDlg::IdPlus1,     CustomKeyDlg::IdPlus2,
-                                  CustomKeyDlg::IdSequence1,   CustomKeyDlg::IdSequence2,   CustomKeyDlg::IdSequence3,
-                                  CustomKeyDlg::IdBrowse};
+constexpr int kValueControls[] = {
+    CustomKeyDlg::IdValueList,     CustomKeyDlg::IdKeyEdit,    CustomKeyDlg::IdShift,
+    CustomKeyDlg::IdCtrl,          CustomKeyDlg::IdWin,        CustomKeyDlg::IdAlt,
+    CustomKeyDlg::IdPlayCaption,   CustomKeyDlg::IdPlayOption, CustomKeyDlg::IdRepeat,
+    CustomKeyDlg::IdRepeatCaption, CustomKeyDlg::IdPlus1,      CustomKeyDlg::IdPlus2,
+    CustomKeyDlg::IdSequence1,     CustomKeyDlg::IdSequence2,  CustomKeyDlg::IdSequence3,
+    CustomKeyDlg::IdBrowse};
 
 std::optional<platform::StartedProcess> StartBlockerProgram(const std::string& path) {
   std::string error;
@@ -55,7 +58,8 @@ std::optional<platform::StartedProcess> StartBlockerProgram(const std::string& p
 
 }  // namespace
 
-CustomKeyDlg::CustomKeyDlg(CustomKeyDialogArgs args) : m_args(std::move(args)), m_startBlocker(StartBlockerProgram) {}
+CustomKeyDlg::CustomKeyDlg(CustomKeyDialogArgs args)
+    : m_args(std::move(args)), m_startBlocker(StartBlockerProgram) {}
 
 CustomKeyDlg::~CustomKeyDlg() {
   UnregisterRawInput(GetSafeHwnd());
@@ -327,7 +331,8 @@ void CustomKeyDlg::SelectFunctionType(int type) {
 }
 
 void CustomKeyDlg::OnFunctionTypeChanged() {
-  if (auto* types = GetControlAs<MComboBox>(IdType)) SelectFunctionType(static_cast<int>(types->GetCurData()));
+  if (auto* types = GetControlAs<MComboBox>(IdType))
+    SelectFunctionType(static_cast<int>(types->GetCurData()));
 }
 
 void CustomKeyDlg::OnKeyEditFocus(int code) {
@@ -443,7 +448,8 @@ void CustomKeyDlg::OnOptionCombo() {
 }
 
 void CustomKeyDlg::OnBrowseApplication() {
-  const std::vector<std::wstring> files = platform::UserDialogs().OpenFiles(KbText(127), L"Application (*)", false);
+  const std::vector<std::wstring> files =
+      platform::UserDialogs().OpenFiles(KbText(127), L"Application (*)", false);
   if (files.empty()) return;
   m_programPath = files.front();
   std::error_code error;
@@ -489,7 +495,8 @@ void CustomKeyDlg::OnOK() {
     s.listData = list->GetCurData();
     s.listText = list->GetItemText(list->GetCurSel());
   }
-  if (const auto* options = GetControlAs<MComboBox>(IdPlayOption)) s.playOption = static_cast<int>(options->GetCurData());
+  if (const auto* options = GetControlAs<MComboBox>(IdPlayOption))
+    s.playOption = static_cast<int>(options->GetCurData());
   s.repeatText = title(IdRepeat);
   s.programPath = m_programPath;
 

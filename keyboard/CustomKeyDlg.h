@@ -18,10 +18,30 @@
 class CustomKeyDlg : public MDialog {
  public:
   enum ControlId {
-    IdBackground = 30, IdTitle = 31, IdClose = 32, IdFrame = 33, IdEmptyCaption = 34, IdTypeCaption = 35,
-    IdType = 36, IdValueList = 37, IdKeyEdit = 38, IdShift = 39, IdCtrl = 40, IdWin = 41, IdAlt = 42,
-    IdPlayCaption = 43, IdPlayOption = 44, IdRepeat = 45, IdRepeatCaption = 46, IdPlus1 = 48, IdPlus2 = 49,
-    IdSequence1 = 50, IdSequence2 = 51, IdSequence3 = 52, IdBrowse = 53, IdOk = 54,
+    IdBackground = 30,
+    IdTitle = 31,
+    IdClose = 32,
+    IdFrame = 33,
+    IdEmptyCaption = 34,
+    IdTypeCaption = 35,
+    IdType = 36,
+    IdValueList = 37,
+    IdKeyEdit = 38,
+    IdShift = 39,
+    IdCtrl = 40,
+    IdWin = 41,
+    IdAlt = 42,
+    IdPlayCaption = 43,
+    IdPlayOption = 44,
+    IdRepeat = 45,
+    IdRepeatCaption = 46,
+    IdPlus1 = 48,
+    IdPlus2 = 49,
+    IdSequence1 = 50,
+    IdSequence2 = 51,
+    IdSequence3 = 52,
+    IdBrowse = 53,
+    IdOk = 54,
   };
   static constexpr UINT kMsgCaptureKey = 1654;
 

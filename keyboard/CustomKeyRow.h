@@ -14,16 +14,16 @@ struct CustomKeyState {
   int profile = 0;
   int key = 0;  // HID usage of the key being assigned
   int fnLayer = 0;
-  int type = 0;  // KeyFunctionType chosen
+  int type = 0;         // KeyFunctionType chosen
   int mainKey = 0;      // the captured key; also the first key of a sequence
   int modifierKey = 0;  // a Windows key (0x5B, 0x5C) reported by the blocker
   int sequenceKey2 = 0;
   int sequenceKey3 = 0;
-  int captureMode = 0;  // 1 key field, 6-8 the sequence fields, 0 none
+  int captureMode = 0;                                         // 1 key field, 6-8 the sequence fields, 0 none
   bool shift = false, ctrl = false, win = false, alt = false;  // the modifier boxes
-  std::wstring keyText;           // the key / program / address / text field
-  std::wstring sequenceTexts[3];  // the three sequence fields
-  bool hasListItem = false;       // the value list has a selected entry
+  std::wstring keyText;                                        // the key / program / address / text field
+  std::wstring sequenceTexts[3];                               // the three sequence fields
+  bool hasListItem = false;                                    // the value list has a selected entry
   std::intptr_t listData = 0;
   std::wstring listText;
   int playOption = 0;
@@ -41,7 +41,7 @@ struct KeyActionRow {
 struct CustomKeyResult {
   // Nothing to store: OK leaves the dialog open and the key's assignment as it was.
   bool stayOpen = true;
-  KeyDataRow row;                     // profile, key and layer set; macrovalue 0 while `action` is set
+  KeyDataRow row;                      // profile, key and layer set; macrovalue 0 while `action` is set
   std::optional<KeyActionRow> action;  // types 8-11
 };
 

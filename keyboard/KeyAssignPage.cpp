@@ -63,8 +63,11 @@ constexpr page_controls::ControlSpec kControlsAfterView[] = {
 // clang-format on
 
 // The layer button pairs of every page that has one; the pressed one of each pair shows it.
-constexpr std::pair<int, int> kLayerButtonPairs[] = {
-    {kKeyAssignLayerP, kKeyAssignLayerN}, {kLightLayerP, kLightLayerN}, {kCustomLightLayerP, kCustomLightLayerN}, {kCustomLightModeLayerP, kCustomLightModeLayerN}, {kMusicLayerP, kMusicLayerN}};
+constexpr std::pair<int, int> kLayerButtonPairs[] = {{kKeyAssignLayerP, kKeyAssignLayerN},
+                                                     {kLightLayerP, kLightLayerN},
+                                                     {kCustomLightLayerP, kCustomLightLayerN},
+                                                     {kCustomLightModeLayerP, kCustomLightModeLayerN},
+                                                     {kMusicLayerP, kMusicLayerN}};
 
 KeyboardCtrl* View(const KeyboardDlg& dlg) { return dlg.GetKeyView(kb_ids::kKeyAssignView); }
 KeyFuncControl* Chooser(const KeyboardDlg& dlg) {
@@ -303,8 +306,8 @@ void KeyboardDlg::RunCustomKeyDialog() {
   KillBlocker();
   const CustomKeyDialogArgs args{m_selectedKey, m_keyProfileId.load(), m_fnLayer.load(), m_deviceIndex.load(),
                                  m_identify};
-  std::unique_ptr<MDialog> dialog =
-      m_services.makeCustomKeyDialog ? m_services.makeCustomKeyDialog(args) : std::make_unique<CustomKeyDlg>(args);
+  std::unique_ptr<MDialog> dialog = m_services.makeCustomKeyDialog ? m_services.makeCustomKeyDialog(args)
+                                                                   : std::make_unique<CustomKeyDlg>(args);
   constexpr std::uint32_t kStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (dialog && dialog->Create(GetSafeHwnd(), L"CustomKeyDlg", kStyle, 0, RECT{0, 0, 720, 360})) {
     dialog->CenterWindow();

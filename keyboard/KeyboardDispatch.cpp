@@ -34,12 +34,8 @@ int Home(D& dlg, int) {
 
 std::span<const Route> FrameRoutes() {
   static constexpr Route kRoutes[] = {
-      Notify(kTabs, &D::OnTabChanged, Arg::kParam),
-      Click(kClose, Close),
-      Click(kMinimize, Minimize),
-      Click(kMaximize, &D::ToggleMaximize),
-      Click(kCaptionScreen, Absorb),
-      Click(kHome, Home),
+      Notify(kTabs, &D::OnTabChanged, Arg::kParam), Click(kClose, Close),          Click(kMinimize, Minimize),
+      Click(kMaximize, &D::ToggleMaximize),         Click(kCaptionScreen, Absorb), Click(kHome, Home),
   };
   return kRoutes;
 }

@@ -36,8 +36,8 @@
 #include "shell/keyboard_window.h"
 #include "storage/config_db.h"
 #include "storage/config_rows.h"
-#include "zuvi/dialog.h"
 #include "zuvi/custom_light_mode.h"
+#include "zuvi/dialog.h"
 #include "zuvi/image_list.h"
 #include "zuvi/keyboard_ctrl.h"
 
@@ -533,7 +533,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<int> m_fnLayer{0};
   std::atomic<int> m_curLightMode{0};
   std::atomic<int> m_curTab{0};
-  std::atomic<int> m_curCustomLightMode{0};  // UI thread (editor) and worker (task 6)
+  std::atomic<int> m_curCustomLightMode{0};   // UI thread (editor) and worker (task 6)
   std::atomic<std::uint8_t> m_keyMapBusy{0};  // UI thread (macros) and worker (key map)
   std::uint8_t m_hasMacro = 1;
   std::uint8_t m_hasCustomLight = 1;
@@ -583,7 +583,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<int> m_lcdFrameIndex{0};  // -1 while no frame is selected
   int m_lcdSlotNumber = 0;
   std::atomic<std::uint8_t> m_lcdDirty{0};
-  int m_lcdColorButton;  // the screen page's default colour button in use
+  int m_lcdColorButton;                    // the screen page's default colour button in use
   std::atomic<bool> m_lcdEditMode{false};  // button 335: the slot and frame controls stay locked
   // The audio analyser of the music page (its rendering follows the music tab). Made and ended in
   // KeyboardDlg.cpp: the window's header leaves the analyser's own headers to those that use it.
@@ -694,7 +694,7 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
 
   // What the last import and export left for the UI thread to tell.
   struct LcdTaskOutcome {
-    int ledId = 0;         // the imported slot; 0 when none was added
+    int ledId = 0;  // the imported slot; 0 when none was added
     int frames = 0;
     bool damaged = false;  // the file broke off after some frames
     bool unreadable = false;

@@ -1,11 +1,11 @@
 // The keyboard window's frame: background, logo, page caption, the window buttons, the tab column
 // and the page containers; the page builders and layouts run inside it.
 #include "keyboard/KeyboardFrame.h"
-#include "keyboard/PageControls.h"
 
 #include <algorithm>
 
 #include "keyboard/KeyboardText.h"
+#include "keyboard/PageControls.h"
 #include "zuvi/static_controls.h"
 #include "zuvi/tab.h"
 
@@ -161,9 +161,11 @@ KeyboardCtrl* KeyboardDlg::AddKeyView(int id, MControl* page) {
 }
 
 CustomLightMode* KeyboardDlg::AddCustomLightView(int id, MControl* page) {
-  auto* view = dynamic_cast<CustomLightMode*>(CreateControl(L"CustomLightMode", id, RECT{}, nullptr, 1, 1, page));
+  auto* view =
+      dynamic_cast<CustomLightMode*>(CreateControl(L"CustomLightMode", id, RECT{}, nullptr, 1, 1, page));
   if (!view) return nullptr;
   view->SetKeyboardType(2);
-  view->SetClock([this] { return static_cast<std::int64_t>(PacingClock().now() / std::chrono::milliseconds(1)); });
+  view->SetClock(
+      [this] { return static_cast<std::int64_t>(PacingClock().now() / std::chrono::milliseconds(1)); });
   return view;
 }

@@ -2,12 +2,12 @@
 // it, in the new UI language, and the lists show default names in that language.
 #include <vector>
 
-#include "keyboard/KeyboardText.h"
 #include "common/strings.h"
 #include "keyboard/DefaultNames.h"
 #include "keyboard/KeyAssignPage.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardFrame.h"
+#include "keyboard/KeyboardText.h"
 #include "lighting/CustomLightModePageIds.h"
 #include "lighting/CustomLightPageIds.h"
 #include "lighting/LcdPageIds.h"
@@ -107,10 +107,22 @@ const std::vector<TextRow>& LanguageTable() {
       {3, Gate::kKeyLayoutOption, kFnSwitch, Setter::kFnSwitchRects, {}},
       // the other pages' Fn layer buttons, a pair at a time
       {4, Gate::kAlways, kCustomLightLayerP, Setter::kTitle, {kb_text::kBaseLayer}, 0, kCustomLightLayerN},
-      {4, Gate::kAlways, kCustomLightModeLayerP, Setter::kTitle, {kb_text::kBaseLayer}, 0, kCustomLightModeLayerN},
+      {4,
+       Gate::kAlways,
+       kCustomLightModeLayerP,
+       Setter::kTitle,
+       {kb_text::kBaseLayer},
+       0,
+       kCustomLightModeLayerN},
       {4, Gate::kAlways, kMusicLayerP, Setter::kTitle, {kb_text::kBaseLayer}, 0, kMusicLayerN},
       {4, Gate::kAlways, kCustomLightLayerN, Setter::kTitle, {kb_text::kFnLayer}, 0, kCustomLightLayerP},
-      {4, Gate::kAlways, kCustomLightModeLayerN, Setter::kTitle, {kb_text::kFnLayer}, 0, kCustomLightModeLayerP},
+      {4,
+       Gate::kAlways,
+       kCustomLightModeLayerN,
+       Setter::kTitle,
+       {kb_text::kFnLayer},
+       0,
+       kCustomLightModeLayerP},
       {4, Gate::kAlways, kMusicLayerN, Setter::kTitle, {kb_text::kFnLayer}, 0, kMusicLayerP},
       // settings, first part
       {5, Gate::kAlways, kFnSwitchCaption, Setter::kTitle, {97}},
@@ -160,7 +172,11 @@ const std::vector<TextRow>& LanguageTable() {
       {10, Gate::kCustomLight, kCustomLightImport, Setter::kTooltip, {303}},
       {10, Gate::kCustomLight, kCustomLightExport, Setter::kTooltip, {304}},
       {10, Gate::kCustomLight, kCustomLightEffectCaption, Setter::kTitle, {30}},
-      {10, Gate::kCustomLight, kCustomLightEffectList, Setter::kListRows, {200, 203, 204, 205, 206, 207, 208, 209, 210, 211}},
+      {10,
+       Gate::kCustomLight,
+       kCustomLightEffectList,
+       Setter::kListRows,
+       {200, 203, 204, 205, 206, 207, 208, 209, 210, 211}},
       {10, Gate::kCustomLight, kCustomLightSwitchLabel, Setter::kTitle, {260}},
       {10, Gate::kCustomLight, kCustomLightPresetLabel, Setter::kTitle, {261}},
       {10, Gate::kCustomLight, kCustomLightBrightnessLabel, Setter::kTitle, {262}},

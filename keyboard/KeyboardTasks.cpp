@@ -54,10 +54,16 @@ namespace {
 constexpr int kUpdaterWaitSliceMs = 50;
 
 // The editing tools of the screen page.
-constexpr int kLcdEditControls[] = {kScreenDeleteSlot, kScreenEditor, kScreenTextEdit, kScreenFontSizeEdit, kScreenAddText, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenDeleteFrame, kScreenPalette3,
-                                    kScreenPalette2, kScreenRedEdit, kScreenGreenEdit, kScreenBlueEdit, kScreenColorButton1, kScreenColorButton2, kScreenColorButton3, kScreenColorButton4, kScreenColorButton5, kScreenColorButton6, kScreenSaveFrames};
+constexpr int kLcdEditControls[] = {
+    kScreenDeleteSlot,   kScreenEditor,       kScreenTextEdit,     kScreenFontSizeEdit, kScreenAddText,
+    kScreenAddPicture,   kScreenCopyFrame,    kScreenPen,          kScreenEraser,       kScreenUndo,
+    kScreenDeleteFrame,  kScreenPalette3,     kScreenPalette2,     kScreenRedEdit,      kScreenGreenEdit,
+    kScreenBlueEdit,     kScreenColorButton1, kScreenColorButton2, kScreenColorButton3, kScreenColorButton4,
+    kScreenColorButton5, kScreenColorButton6, kScreenSaveFrames};
 // Of those, what the edit mode of the screen page (button 335) keeps locked.
-constexpr int kLcdLockedWhileEditing[] = {kScreenDeleteSlot, kScreenEditor, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenSaveFrames};
+constexpr int kLcdLockedWhileEditing[] = {kScreenDeleteSlot, kScreenEditor,    kScreenAddPicture,
+                                          kScreenCopyFrame,  kScreenPen,       kScreenEraser,
+                                          kScreenUndo,       kScreenSaveFrames};
 
 bool LockedWhileEditing(int id) {
   for (int locked : kLcdLockedWhileEditing)

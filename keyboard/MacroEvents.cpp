@@ -10,7 +10,9 @@ int RecordedDelay(std::uint32_t now, std::uint32_t last) {
   return static_cast<int>(std::min<std::uint32_t>(elapsed, kMaxRecordedDelay));
 }
 
-int RecordingCapacity(int listedMacros, int storedRecords) { return (325 - listedMacros) * 2 - storedRecords; }
+int RecordingCapacity(int listedMacros, int storedRecords) {
+  return (325 - listedMacros) * 2 - storedRecords;
+}
 
 int ImageIndexOfType(int type) {
   switch (type) {

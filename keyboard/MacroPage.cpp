@@ -62,8 +62,12 @@ constexpr page_controls::ControlSpec kControls[] = {
 };
 // clang-format on
 
-constexpr int kPageControlIds[] = {kMacroInsertWhere, kMacroKindKey, kMacroKindMouse, kMacroKindDelay, kMacroKeyEdit, kMacroDelayEdit, kMacroButtonCombo, kMacroInsertEvent, kMacroDelete, kMacroSelect, kMacroExport,
-                                   kMacroDelayRecorded, kMacroDelayNone, kMacroDelayFixed, kMacroStartRecording, kMacroStopRecording, kMacroSetDelay, kMacroEventUp, kMacroEventDown, kMacroEventDelete, kMacroEvents, kMacroApply};
+constexpr int kPageControlIds[] = {
+    kMacroInsertWhere,   kMacroKindKey,       kMacroKindMouse,   kMacroKindDelay,  kMacroKeyEdit,
+    kMacroDelayEdit,     kMacroButtonCombo,   kMacroInsertEvent, kMacroDelete,     kMacroSelect,
+    kMacroExport,        kMacroDelayRecorded, kMacroDelayNone,   kMacroDelayFixed, kMacroStartRecording,
+    kMacroStopRecording, kMacroSetDelay,      kMacroEventUp,     kMacroEventDown,  kMacroEventDelete,
+    kMacroEvents,        kMacroApply};
 
 using page_controls::Box;
 
@@ -151,7 +155,8 @@ void KeyboardDlg::EnableMacroPageControls(bool enable) {
 
 void KeyboardDlg::EnableMacroEditControls(bool enable) {
   for (int id = kMacroList; id <= kMacroApply; ++id)
-    if (id == kMacroList || (id >= kMacroInsertWhere && id <= kMacroDelayFixed) || id >= kMacroSetDelay) Enable(*this, id, enable);
+    if (id == kMacroList || (id >= kMacroInsertWhere && id <= kMacroDelayFixed) || id >= kMacroSetDelay)
+      Enable(*this, id, enable);
 }
 
 int KeyboardDlg::ShownMacroId() {

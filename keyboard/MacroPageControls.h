@@ -5,8 +5,8 @@
 
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardText.h"
-#include "keyboard/MacroPageIds.h"
 #include "keyboard/MacroEvents.h"
+#include "keyboard/MacroPageIds.h"
 #include "keyboard/PageControls.h"
 #include "zuvi/buttons.h"
 #include "zuvi/combo.h"
@@ -14,7 +14,6 @@
 #include "zuvi/list_box.h"
 
 namespace macro_page {
-
 
 using ::KbText;
 

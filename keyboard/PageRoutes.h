@@ -34,7 +34,9 @@ constexpr Route Notify(int first, int last, int (D::*handler)(int), Arg arg = Ar
 constexpr Route Notify(int id, int (D::*handler)(int), Arg arg = Arg::kCode) {
   return Notify(id, id, handler, arg);
 }
-constexpr Route Notify(int id, int (D::*handler)()) { return Route{id, id, 0, handler, nullptr, Arg::kCode, nullptr}; }
+constexpr Route Notify(int id, int (D::*handler)()) {
+  return Route{id, id, 0, handler, nullptr, Arg::kCode, nullptr};
+}
 // Only notifications with `code` (a palette's picked colour); the control's other codes reach nothing.
 constexpr Route OnCode(int id, int code, int (D::*handler)()) {
   return Route{id, id, code, handler, nullptr, Arg::kCode, nullptr};

@@ -44,10 +44,10 @@ struct FixedKey {
 // Keys whose name does not come from the key-name table; the three generic modifiers are stored
 // as their left-hand codes.
 constexpr FixedKey kFixedKeys[] = {
-    {16, 160, L"Shift"},    {17, 162, L"Ctrl"},       {18, 164, L"Alt"},           {160, 160, L"Shift"},
-    {161, 161, L"RShift"},  {162, 162, L"Ctrl"},      {163, 163, L"RCtrl"},        {164, 164, L"Alt"},
-    {165, 165, L"RAlt"},    {91, 91, L"Windows"},     {92, 92, L"RWindows"},       {93, 93, L"Application"},
-    {44, 44, L"Print Screen"}, {19, 19, L"Pause"},    {144, 144, L"Num Lock"},
+    {16, 160, L"Shift"},       {17, 162, L"Ctrl"},   {18, 164, L"Alt"},       {160, 160, L"Shift"},
+    {161, 161, L"RShift"},     {162, 162, L"Ctrl"},  {163, 163, L"RCtrl"},    {164, 164, L"Alt"},
+    {165, 165, L"RAlt"},       {91, 91, L"Windows"}, {92, 92, L"RWindows"},   {93, 93, L"Application"},
+    {44, 44, L"Print Screen"}, {19, 19, L"Pause"},   {144, 144, L"Num Lock"},
 };
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "zuvi/types.h"
 
 struct RawInputEvent {
-  int kind = 0;  // 1 mouse, 2 keyboard, 3 another device
-  int up = 0;    // 0 pressed, 1 released
-  int code = 0;  // button code (1 left, 2 middle, 3 right, 7/8 buttons 4 and 5) or virtual key
+  int kind = 0;       // 1 mouse, 2 keyboard, 3 another device
+  int up = 0;         // 0 pressed, 1 released
+  int code = 0;       // button code (1 left, 2 middle, 3 right, 7/8 buttons 4 and 5) or virtual key
   std::wstring name;  // empty when the input carries nothing usable
 };
 

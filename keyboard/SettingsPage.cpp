@@ -278,12 +278,17 @@ int KeyboardDlg::FactoryReset() {
       view->ResetAllItemCheck(false);
       view->ResetAllItemsColor(0);
     }
-    for (int id : {kCustomLightModeAllKeys, kCustomLightModeDigitKeys, kCustomLightModeWasdKeys}) Check(*this, id, false);
+    for (int id : {kCustomLightModeAllKeys, kCustomLightModeDigitKeys, kCustomLightModeWasdKeys})
+      Check(*this, id, false);
   }
   Check(*this, kb_ids::kFnSwitch2, true);
   Check(*this, kb_ids::kFnSwitch, false);
   m_fnLayer = 0;
-  const std::pair<int, int> layerPairs[] = {{kKeyAssignLayerP, kKeyAssignLayerN}, {kLightLayerP, kLightLayerN}, {kCustomLightLayerP, kCustomLightLayerN}, {kCustomLightModeLayerP, kCustomLightModeLayerN}, {kMusicLayerP, kMusicLayerN}};
+  const std::pair<int, int> layerPairs[] = {{kKeyAssignLayerP, kKeyAssignLayerN},
+                                            {kLightLayerP, kLightLayerN},
+                                            {kCustomLightLayerP, kCustomLightLayerN},
+                                            {kCustomLightModeLayerP, kCustomLightModeLayerN},
+                                            {kMusicLayerP, kMusicLayerN}};
   for (const auto& [first, second] : layerPairs) {
     MControl* a = GetControl(first);
     MControl* b = GetControl(second);

@@ -33,7 +33,8 @@ constexpr int kStartValue = 15;
 constexpr int kExportValue = 10;  // what a scheme without a stored value exports
 constexpr int kDigitCodes[] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 constexpr int kWasdCodes[] = {26, 4, 22, 7};
-constexpr int kMenuTexts[] = {kb_text::kNew, kb_text::kDelete, kb_text::kImport, kb_text::kExport};  // new, delete, import, export
+constexpr int kMenuTexts[] = {kb_text::kNew, kb_text::kDelete, kb_text::kImport,
+                              kb_text::kExport};  // new, delete, import, export
 
 int CheckGroup(const KeyboardDlg& dlg, const Editor& editor, int box, std::span<const int> codes) {
   const bool on = Checked(dlg, box);

@@ -113,7 +113,10 @@ void KeyboardDlg::LayoutCustomLightModePage(const RECT& client) {
 
 void KeyboardDlg::EnableCustomLightModeListButtons(bool enable) {
   custom_editor::EnableColorControls(*this, kEditor, enable);
-  for (int id : {kb_ids::kCustomLightModeView, kCustomLightModeBrightness, kCustomLightModeAllKeys, kCustomLightModeDigitKeys, kCustomLightModeWasdKeys, kCustomLightModeApplyColor, kCustomLightModeApplyColorType, kCustomLightModeDelete, kCustomLightModeRename, kCustomLightModeExport})
+  for (int id : {kb_ids::kCustomLightModeView, kCustomLightModeBrightness, kCustomLightModeAllKeys,
+                 kCustomLightModeDigitKeys, kCustomLightModeWasdKeys, kCustomLightModeApplyColor,
+                 kCustomLightModeApplyColorType, kCustomLightModeDelete, kCustomLightModeRename,
+                 kCustomLightModeExport})
     Enable(*this, id, enable);
 }
 
@@ -205,7 +208,8 @@ int KeyboardDlg::OnCustomLightModeRedEdit(int code) {
 }
 
 int KeyboardDlg::OnCustomLightModeGreenBlueEdit(int code) {
-  if (!custom_editor::ClampEdits(*this, code, {kCustomLightModeGreenEdit, kCustomLightModeBlueEdit})) return 0;
+  if (!custom_editor::ClampEdits(*this, code, {kCustomLightModeGreenEdit, kCustomLightModeBlueEdit}))
+    return 0;
   ApplyCustomLightModeColorEdit();
   return 1;
 }
@@ -294,7 +298,8 @@ std::span<const page_routes::Route> page_routes::CustomLightModeRoutes() {
   static constexpr Route kRoutes[] = {
       Notify(kCustomLightModeList, &D::OnCustomLightModeListNotify),
       OnCode(kCustomLightModePalette, NOTIFY_PALETTE_COLOR, &D::OnCustomLightModePaletteNotify),
-      Notify(kCustomLightModeFirstPreset, kCustomLightModeLastPreset, &D::OnCustomLightModeColorButton, Arg::kId),
+      Notify(kCustomLightModeFirstPreset, kCustomLightModeLastPreset, &D::OnCustomLightModeColorButton,
+             Arg::kId),
       Notify(kCustomLightModeRedEdit, &D::OnCustomLightModeRedEdit),
       Notify(kCustomLightModeGreenEdit, kCustomLightModeBlueEdit, &D::OnCustomLightModeGreenBlueEdit),
       Click(kCustomLightModeNew, &D::OnNewCustomLightMode),

@@ -93,11 +93,13 @@ constexpr std::uint32_t kPresets[16] = {0x0000FF, 0xFC00FF, 0xFF007E, 0xFF0000, 
                                         0xFFFFFF, 0x000000, 0x0098FF, 0x000000};
 
 // The effect list: text id and effect id.
-constexpr int kEffects[][2] = {{200, 1}, {203, 4}, {204, 5}, {205, 6}, {206, 7},
+constexpr int kEffects[][2] = {{200, 1}, {203, 4}, {204, 5},  {205, 6},  {206, 7},
                                {207, 8}, {208, 9}, {209, 10}, {210, 11}, {211, 12}};
 
 QelListBox* Schemes(const KeyboardDlg& dlg) { return custom_editor::Schemes(dlg, kEditor); }
-QelListBox* EffectList(const KeyboardDlg& dlg) { return dlg.GetControlAs<QelListBox>(kCustomLightEffectList); }
+QelListBox* EffectList(const KeyboardDlg& dlg) {
+  return dlg.GetControlAs<QelListBox>(kCustomLightEffectList);
+}
 CustomLightMode* View(const KeyboardDlg& dlg) { return custom_editor::View(dlg, kEditor); }
 
 bool SwitchOn(const KeyboardDlg& dlg) {
@@ -163,7 +165,8 @@ void KeyboardDlg::LayoutCustomLightPage(const RECT& client) {
   Place(*this, kCustomLightSpeedLabel, Box(320, y + 200, 420, y + 220));
   Place(*this, kCustomLightSpeed, Box(420, y + 200, 700, y + 220));
   Place(*this, kCustomLightDirectionLabel, Box(320, y + 235, 420, y + 255));
-  for (int i = 0; i < 4; ++i) Place(*this, kCustomLightRight + i, Box(420 + 40 * i, y + 232, 452 + 40 * i, y + 258));
+  for (int i = 0; i < 4; ++i)
+    Place(*this, kCustomLightRight + i, Box(420 + 40 * i, y + 232, 452 + 40 * i, y + 258));
   Place(*this, kCustomLightApplyEffect, Box(w - 250, h - 50, w - 142, h - 20));
   Place(*this, kCustomLightApplyColor, Box(w - 130, h - 50, w - 22, h - 20));
 }
@@ -174,8 +177,10 @@ void KeyboardDlg::EnableCustomLightControls(bool enable) {
 
 void KeyboardDlg::EnableCustomLightListButtons(bool enable) {
   EnableCustomLightControls(enable);
-  for (int id : {kCustomLightEffectList, kb_ids::kCustomLightView, kCustomLightBrightness, kCustomLightSpeed, kCustomLightRight, kCustomLightLeft, kCustomLightUp, kCustomLightDown, kCustomLightAllKeys,
-                 kCustomLightDigitKeys, kCustomLightWasdKeys, kCustomLightApplyEffect, kCustomLightApplyColor, kCustomLightDelete, kCustomLightRename, kCustomLightExport})
+  for (int id : {kCustomLightEffectList, kb_ids::kCustomLightView, kCustomLightBrightness, kCustomLightSpeed,
+                 kCustomLightRight, kCustomLightLeft, kCustomLightUp, kCustomLightDown, kCustomLightAllKeys,
+                 kCustomLightDigitKeys, kCustomLightWasdKeys, kCustomLightApplyEffect, kCustomLightApplyColor,
+                 kCustomLightDelete, kCustomLightRename, kCustomLightExport})
     Enable(*this, id, enable);
 }
 
@@ -310,7 +315,8 @@ std::vector<CustomRgbRow> CheckedRows(const CustomLightMode& view, int id, int l
   std::vector<CustomRgbRow> rows;
   for (const CustomLightItem& item : view.GetKeyItems()) {
     if (!item.checked) continue;
-    rows.push_back(CustomRgbRow{0, id, item.code, static_cast<int>(item.color), lightMode, colorType, item.type});
+    rows.push_back(
+        CustomRgbRow{0, id, item.code, static_cast<int>(item.color), lightMode, colorType, item.type});
   }
   return rows;
 }

@@ -39,7 +39,10 @@ constexpr ARGB kSelectedTabColor = 0xFFCA5100;
 constexpr ARGB kTabColor = 0xFFFFFFFF;
 
 // The slot and frame controls that the edit mode locks.
-constexpr int kLcdControls[] = {kScreenSlotList, kScreenNewSlot, kScreenImportGif, kScreenDeleteSlot, kScreenEditor, kScreenFrameList, kScreenAddPicture, kScreenCopyFrame, kScreenPen, kScreenEraser, kScreenUndo, kScreenSaveFrames, kScreenExportGif, kScreenDownload};
+constexpr int kLcdControls[] = {kScreenSlotList,  kScreenNewSlot,   kScreenImportGif,  kScreenDeleteSlot,
+                                kScreenEditor,    kScreenFrameList, kScreenAddPicture, kScreenCopyFrame,
+                                kScreenPen,       kScreenEraser,    kScreenUndo,       kScreenSaveFrames,
+                                kScreenExportGif, kScreenDownload};
 
 // clang-format off
 constexpr page_controls::ControlSpec kControls[] = {
@@ -664,7 +667,8 @@ std::span<const page_routes::Route> page_routes::ScreenRoutes() {
       Click(kScreenGridCheck,
             [](D& dlg, int) {
               auto* check = dlg.GetControlAs<CCheckButton>(kScreenGridCheck);
-              if (ImageView* editor = Editor(dlg); editor && check) editor->SetShowGridLine(check->GetCheck());
+              if (ImageView* editor = Editor(dlg); editor && check)
+                editor->SetShowGridLine(check->GetCheck());
               return 1;
             }),
       Click(kScreenPreviewTab, &D::OnLcdPreviewTab),
@@ -682,7 +686,8 @@ std::span<const page_routes::Route> page_routes::ScreenRoutes() {
       Click(kScreenEraser,
             [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.SetDrawMode(111); }); }),
       Click(kScreenDeleteFrame, &D::OnLcdDeleteFrame),
-      Click(kScreenUndo, [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.RecoverCurEdit(); }); }),
+      Click(kScreenUndo,
+            [](D& dlg, int) { return WithEditor(dlg, [](ImageView& editor) { editor.RecoverCurEdit(); }); }),
       Click(kScreenColorButton1, kScreenColorButton6, &D::OnLcdColorButton, Arg::kId),
       Click(kScreenApplySlot, &D::OnLcdApplySlot),
       Click(kScreenSaveFrames, &D::SaveLcdFrames),

@@ -34,7 +34,8 @@ ModeGroups RgbGroups(int mode) {
   if (In(mode, kHorizontal))
     return {false, Sliders::kBoth, Directions::kHorizontal, ColorGroup::kFollowSwitch, false};
   if (mode == kPerKeyMode) return {false, Sliders::kBrightness, Directions::kNone, ColorGroup::kPerKey, true};
-  if (mode >= 2 && mode <= 19) return {false, Sliders::kBoth, Directions::kNone, ColorGroup::kFollowSwitch, false};
+  if (mode >= 2 && mode <= 19)
+    return {false, Sliders::kBoth, Directions::kNone, ColorGroup::kFollowSwitch, false};
   return {false, Sliders::kBoth, Directions::kNone, ColorGroup::kNoColor, false};
 }
 

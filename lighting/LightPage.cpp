@@ -191,7 +191,8 @@ void KeyboardDlg::CreateLightPage() {
   for (int id = kLightRight; id <= kLightDown; ++id)
     if (auto* radio = GetControlAs<CRadioButton>(id)) radio->SetGroupName(L"GROUP_LIGHT_DIRECTION");
   for (int i = 0; i < 4; ++i)
-    if (auto* radio = GetControlAs<CRadioButton>(kLightSleepNever + i)) radio->SetGroupName(L"GROUP_LIGHT_SLEEPTIME");
+    if (auto* radio = GetControlAs<CRadioButton>(kLightSleepNever + i))
+      radio->SetGroupName(L"GROUP_LIGHT_SLEEPTIME");
   for (int id : {kLightBrightness, kLightSpeed}) {
     if (auto* slider = GetControlAs<MSlider>(id)) {
       slider->SetRange(0, kSliderMax);
@@ -211,7 +212,9 @@ void KeyboardDlg::CreateLightPage() {
 void KeyboardDlg::LayoutLightPage(const RECT& client) {
   const int w = client.right;
   const int h = client.bottom;
-  auto at = [&](int id, int left, int top, int right, int bottom) { Place(*this, id, Box(left, top, right, bottom)); };
+  auto at = [&](int id, int left, int top, int right, int bottom) {
+    Place(*this, id, Box(left, top, right, bottom));
+  };
   at(kLightModePanel, 71, 60, 290, h - 1);
   at(kb_ids::kLightModeList, 71, 60, 290, h - 1);
   at(kb_ids::kLightingView, 310, 110, w - 20, h - 300);
@@ -264,7 +267,9 @@ void KeyboardDlg::EnableLightColorControls(bool enable) {
 
 void KeyboardDlg::ShowLightColorGroup(bool show) { ShowRange(*this, kLightPalette, kLightDown, show); }
 
-void KeyboardDlg::ShowLightKeySelectGroup(bool show) { ShowRange(*this, kLightAllKeys, kLightClearKeys, show); }
+void KeyboardDlg::ShowLightKeySelectGroup(bool show) {
+  ShowRange(*this, kLightAllKeys, kLightClearKeys, show);
+}
 
 void KeyboardDlg::ShowLightBrightnessOnly() {
   ShowRange(*this, kLightBrightnessLabel, kLightBrightness, true);
@@ -352,7 +357,8 @@ void KeyboardDlg::LoadLightMode(int profile) {
   KeyboardCtrl* view = View(*this);
   StartLightModeLoad(profile, mode, row);
   if (mode != light_mode_table::kPerKeyMode) {
-    if (view) view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), row.colortype == kColorful);
+    if (view)
+      view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), row.colortype == kColorful);
     if (mode != 0) {
       // The colour controls start from the mode's colour, so an edit of one channel keeps the
       // other two of this mode.
@@ -534,7 +540,8 @@ int KeyboardDlg::OnLightColorfulSwitch() {
   }
   EnableLightColorControls(!checked);
   PostTask(TaskSendLightMode);
-  if (KeyboardCtrl* view = View(*this)) view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), checked);
+  if (KeyboardCtrl* view = View(*this))
+    view->SetStaticModeColor(light_color::ToStaticModeArgb(RowColor(row)), checked);
   return 1;
 }
 

@@ -18,7 +18,8 @@ inline constexpr int kLightBlueEdit = 86;
 inline constexpr int kLightSwitchLabel = 87;
 inline constexpr int kLightColorfulSwitch = 88;
 inline constexpr int kLightPresetLabel = 89;
-inline constexpr int kLightFirstPreset = 90;  // the 16 preset colour buttons run from here to kLightLastPreset
+inline constexpr int kLightFirstPreset =
+    90;  // the 16 preset colour buttons run from here to kLightLastPreset
 inline constexpr int kLightLastPreset = 105;
 inline constexpr int kLightBrightnessLabel = 106;
 inline constexpr int kLightBrightness = 107;

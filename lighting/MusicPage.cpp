@@ -167,7 +167,8 @@ void KeyboardDlg::LayoutMusicPage(const RECT& client) {
 
 void KeyboardDlg::InitMusicPage() {
   if (!m_hasMusic) return;
-  m_visualizer->SetBackend(m_services.makeAudio ? m_services.makeAudio() : platform::audio::MakePulseAudioBackend());
+  m_visualizer->SetBackend(m_services.makeAudio ? m_services.makeAudio()
+                                                : platform::audio::MakePulseAudioBackend());
   m_visualizer->Init();
   m_visualizer->StartThread();
   m_visualizer->m_active = 0;

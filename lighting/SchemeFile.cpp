@@ -27,7 +27,8 @@ size_t Utf8Bytes(wchar_t c) {
 
 }  // namespace
 
-std::u16string BuildSchemeFile(Kind kind, const std::wstring& name, int value, const std::vector<CustomRgbRow>& rows) {
+std::u16string BuildSchemeFile(Kind kind, const std::wstring& name, int value,
+                               const std::vector<CustomRgbRow>& rows) {
   const std::u16string root = xml_detail::ToUtf16(RootName(kind));
   std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root + u">\r\n";
   text += u"<lightinfo" + Attr(u"name", name) + Attr(xml_detail::ToUtf16(ValueName(kind)), value) + u"/>\r\n";
@@ -109,7 +110,8 @@ std::wstring ExportFileName(const std::wstring& folder, const std::wstring& show
   std::wstring name;
   size_t bytes = 0;
   for (wchar_t c : shownName) {
-    const bool unsafe = c < 0x20 || c == 0x7F || std::wstring_view(L"/\\:*?\"<>|").find(c) != std::wstring_view::npos;
+    const bool unsafe =
+        c < 0x20 || c == 0x7F || std::wstring_view(L"/\\:*?\"<>|").find(c) != std::wstring_view::npos;
     if (unsafe) c = L'_';
     if (bytes + Utf8Bytes(c) > kMaxNameBytes) break;
     bytes += Utf8Bytes(c);

@@ -27,7 +27,8 @@ struct Scheme {
 // The document text: the root, "lightinfo" (name, then speed or brightness) and "keyinfo" with one
 // "item" per row in the order given (keycode, lightmode for effects, rgbvalue, type), numbers as
 // "%d"; no rows give an empty "keyinfo".
-std::u16string BuildSchemeFile(Kind kind, const std::wstring& name, int value, const std::vector<CustomRgbRow>& rows);
+std::u16string BuildSchemeFile(Kind kind, const std::wstring& name, int value,
+                               const std::vector<CustomRgbRow>& rows);
 
 // False when the text is not a well-formed document or its root is not "customlight" (effects) or
 // "customlightmode" (colours). A missing "lightinfo" gives the name "" and 0; "keyinfo" counts only

@@ -125,7 +125,7 @@ class Visualizer {
   std::chrono::nanoseconds m_lastPacket{0};
   bool m_loggedNoEndpoint = false;
   std::chrono::steady_clock::time_point m_nextReopen{};  // m_deviceMutex
-  bool m_closed = false;  // Stop ran: no listener, no back end
+  bool m_closed = false;                                 // Stop ran: no listener, no back end
 
   platform::SteadyClock m_steadyClock;
   std::atomic<platform::Clock*> m_clock{&m_steadyClock};

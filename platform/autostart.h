@@ -63,9 +63,9 @@ class FakeAutostart : public Autostart {
   bool Disable() override;
 
   bool enabled = false;
-  std::string exePath;     // last path given to a successful Enable
-  bool failEnable = false;  // Enable returns false and changes nothing
-  bool failDisable = false; // Disable returns false and changes nothing
+  std::string exePath;       // last path given to a successful Enable
+  bool failEnable = false;   // Enable returns false and changes nothing
+  bool failDisable = false;  // Disable returns false and changes nothing
   int enableCalls = 0;
   int disableCalls = 0;
 };

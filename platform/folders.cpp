@@ -92,7 +92,8 @@ std::string DocumentsDir() {
   std::string home = HomeDir();
   std::string config = ConfigDir();
   if (!config.empty()) {
-    documents = DocumentsFromUserDirs(config + "user-dirs.dirs", home.empty() ? home : home.substr(0, home.size() - 1));
+    documents = DocumentsFromUserDirs(config + "user-dirs.dirs",
+                                      home.empty() ? home : home.substr(0, home.size() - 1));
     if (!documents.empty() && documents != "/") return WithSlash(documents);
   }
   return home.empty() ? std::string() : home + "Documents/";

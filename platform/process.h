@@ -46,7 +46,8 @@ class StartedProcess {
 // without '/' is looked up on PATH). The environment is inherited; only standard input, output and
 // error stay open in the child. Does not wait for it. nullopt when argv is empty or the start
 // failed (then `error`, when given, says why).
-std::optional<StartedProcess> StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
+std::optional<StartedProcess> StartProgram(const std::vector<std::string>& argv,
+                                           std::string* error = nullptr);
 
 // Opens documents and web addresses with the user's preferred program.
 class DesktopOpener {

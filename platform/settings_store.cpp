@@ -166,7 +166,8 @@ std::optional<std::string> MemorySettingsStore::ReadValue(const std::string& key
   return value->second;
 }
 
-bool MemorySettingsStore::WriteValue(const std::string& key, const std::string& name, const std::string& value) {
+bool MemorySettingsStore::WriteValue(const std::string& key, const std::string& name,
+                                     const std::string& value) {
   ++writeCalls;
   auto found = keys.find(key);
   if (openFails || found == keys.end()) return false;

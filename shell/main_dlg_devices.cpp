@@ -137,8 +137,9 @@ void MainDlg::UpdateDeviceSlots() {
     }
   }
   // The notice asks for a keyboard only while none is connected.
-  const bool anyConnected = std::any_of(m_devices.begin() + static_cast<std::ptrdiff_t>(std::min(m_firstEntry, m_devices.size())),
-                                        m_devices.end(), [](const DeviceEntry& e) { return e.connected == 1; });
+  const bool anyConnected =
+      std::any_of(m_devices.begin() + static_cast<std::ptrdiff_t>(std::min(m_firstEntry, m_devices.size())),
+                  m_devices.end(), [](const DeviceEntry& e) { return e.connected == 1; });
   if (MControl* notice = Notice()) notice->SetVisible(!anyConnected);
 }
 

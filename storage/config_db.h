@@ -146,7 +146,7 @@ class ConfigDB {
   // Writes the record's five settings to `layer_id` (the record's own id is ignored).
   [[nodiscard]] bool UpdateMusicLayer(int layer_id, const MusicLayerRow* row);
   [[nodiscard]] bool SelectMusicLayer(int profile, int layer_id);  // as SelectLightMode
-  int GetSelectedMusicLayer(int profile);            // 0 when none is selected
+  int GetSelectedMusicLayer(int profile);                          // 0 when none is selected
 
   // --- Key profiles and key assignments (t_keyprofile, t_key_data) --------------------------
 

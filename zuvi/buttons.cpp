@@ -21,7 +21,8 @@ QColor CheckedFill(bool enabled) { return enabled ? QColor(0x2D, 0x7D, 0xD2) : Q
 // pressed one draws as checked.
 bool NamesPressedFace(const std::wstring& image) {
   constexpr std::wstring_view kPressed = L"_p.png";
-  return image.size() > kPressed.size() && std::wstring_view(image).substr(image.size() - kPressed.size()) == kPressed;
+  return image.size() > kPressed.size() &&
+         std::wstring_view(image).substr(image.size() - kPressed.size()) == kPressed;
 }
 
 }  // namespace

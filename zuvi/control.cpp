@@ -445,7 +445,8 @@ void MControlFont::PaintText(QPainter& painter, const QRect& area, const std::ws
     constexpr int kSmallest = 7;
     for (int pixels = font.pixelSize(); pixels > kSmallest; --pixels) {
       const QRect needed = QFontMetrics(font).boundingRect(box, flags, qtext);
-      if (needed.width() <= box.width() && needed.height() <= box.height() && !LeavesLoneCharacter(font, box.width(), qtext))
+      if (needed.width() <= box.width() && needed.height() <= box.height() &&
+          !LeavesLoneCharacter(font, box.width(), qtext))
         break;
       font.setPixelSize(pixels - 1);
     }

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-
 #include <utility>
 
 #include "zuvi/control_factory.h"
@@ -208,7 +207,8 @@ void FollowSystemMove(QEvent* event) {
     g_pendingMove = PendingMove{};
     return;
   }
-  if (type != QEvent::MouseMove || (at - g_leftPressedAt).manhattanLength() < QApplication::startDragDistance())
+  if (type != QEvent::MouseMove ||
+      (at - g_leftPressedAt).manhattanLength() < QApplication::startDragDistance())
     return;
   // A window manager that holds the pointer for a moment after a press (to focus on click) can
   // deliver a quick click's release behind the motion that followed it: the move begins only if

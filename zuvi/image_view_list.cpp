@@ -171,7 +171,8 @@ bool ImageViewList::ItemPoint(int pos, POINT* point) {
   std::lock_guard guard(lock_);
   const int width = ItemWidth(r.Height());
   const int first = FirstShown(r.Width(), r.Height());
-  if (pos < first || pos >= static_cast<int>(items_.size()) || (pos - first + 1) * width > r.Width()) return false;
+  if (pos < first || pos >= static_cast<int>(items_.size()) || (pos - first + 1) * width > r.Width())
+    return false;
   *point = POINT{r.left + (pos - first) * width + width / 2, (r.top + r.bottom) / 2};
   return true;
 }

@@ -199,7 +199,8 @@ bool KeyFuncControl::ItemPoint(int flatIndex, POINT* point) {
     std::lock_guard guard(lock_);
     int total = 0;
     const std::vector<Cell> cells = LayoutCells(r.Width(), &total);
-    auto cell = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.flatIndex == flatIndex; });
+    auto cell =
+        std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.flatIndex == flatIndex; });
     if (cell == cells.end() || cell->height > r.Height()) return false;
     if (cell->top < scroll_)
       scroll_ = cell->top;

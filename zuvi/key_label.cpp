@@ -83,7 +83,8 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
   if (text.isEmpty() || !fit.lines) return;
   const qreal top = (box.height() - fit.height) / 2;
   // Lines that spill over the box are cut at its edges.
-  const bool clip = !box.contains(QRectF(box.x() + (box.width() - fit.width) / 2, box.y() + top, fit.width, fit.height));
+  const bool clip =
+      !box.contains(QRectF(box.x() + (box.width() - fit.width) / 2, box.y() + top, fit.width, fit.height));
   if (clip) {
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);

@@ -43,8 +43,9 @@ constexpr int kPaintMargin = 3;
 
 // The control-relative pixels a key's drawing may touch.
 RECT KeyArea(const RECT& r, const key_layout::Mapping& m) {
-  const QRect area = MapRect(r, m.scale, m.x, m.y).toAlignedRect().adjusted(-kPaintMargin, -kPaintMargin,
-                                                                             kPaintMargin, kPaintMargin);
+  const QRect area = MapRect(r, m.scale, m.x, m.y)
+                         .toAlignedRect()
+                         .adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
   return RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
 }
 
@@ -398,7 +399,8 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     m = MappingFor(area.width(), area.height());
     for (size_t i = 0; i < items_.size(); ++i) {
       const RECT reach = KeyArea(items_[i].rect, m);
-      if (drawn.intersects(QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height()))) {
+      if (drawn.intersects(
+              QRect(area.left() + reach.left, area.top() + reach.top, reach.Width(), reach.Height()))) {
         items.push_back(items_[i]);
         indices.push_back(i);
       }

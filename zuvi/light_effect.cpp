@@ -86,7 +86,8 @@ std::vector<Frame> Frames(std::span<const Key> keys, std::int64_t nowMs, int spe
 }
 
 bool Moves(std::span<const Key> keys) {
-  return std::any_of(keys.begin(), keys.end(), [](const Key& key) { return key.effect != 0 && key.effect != 1; });
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const Key& key) { return key.effect != 0 && key.effect != 1; });
 }
 
 }  // namespace light_effect

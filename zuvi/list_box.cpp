@@ -327,8 +327,8 @@ void PaintEventMark(QPainter& painter, const QRectF& box, int mark, const QColor
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark == CRecordList::kMarkPress ? QColor(0x4C, 0xC2, 0x5A) : QColor(0xE8, 0x9A, 0x3C));
     const QPolygonF arrow{c + QPointF(-r * 0.35, -dir * r * 0.85), c + QPointF(r * 0.35, -dir * r * 0.85),
-                          c + QPointF(r * 0.35, -dir * r * 0.05),   c + QPointF(r * 0.8, -dir * r * 0.05),
-                          c + QPointF(0, dir * r * 0.85),           c + QPointF(-r * 0.8, -dir * r * 0.05),
+                          c + QPointF(r * 0.35, -dir * r * 0.05),  c + QPointF(r * 0.8, -dir * r * 0.05),
+                          c + QPointF(0, dir * r * 0.85),          c + QPointF(-r * 0.8, -dir * r * 0.05),
                           c + QPointF(-r * 0.35, -dir * r * 0.05)};
     painter.drawPolygon(arrow);
   }
@@ -351,8 +351,8 @@ void CRecordList::Paint(QPainter& painter, const QRect& area) {
     if (i == current) painter.fillRect(row, QColor(0x3C, 0x8C, 0xE6, 0x90));
     const int side = std::min(16, height - 8);
     if (items[i].image >= kMarkPress && items[i].image <= kMarkDelay)
-      PaintEventMark(painter, QRectF(row.left() + 8, row.center().y() - side / 2.0 + 0.5, side, side), items[i].image,
-                     markColor);
+      PaintEventMark(painter, QRectF(row.left() + 8, row.center().y() - side / 2.0 + 0.5, side, side),
+                     items[i].image, markColor);
     PaintText(painter, row.adjusted(8 + side + 6, 0, 0, 0), items[i].text);
   }
 }

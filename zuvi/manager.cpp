@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>

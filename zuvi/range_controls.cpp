@@ -54,7 +54,8 @@ bool MSlider::ItemPoint(int pos, POINT* point) {
   pos = std::clamp(pos, min, max);  // beyond an end: the handle pulled to that end
   const int radius = HandleRadius(r.Height());
   const int span = std::max(1, r.Width() - 1 - 2 * radius);
-  int x = r.left + radius + (max > min ? static_cast<int>(static_cast<long long>(pos - min) * span / (max - min)) : 0);
+  int x = r.left + radius +
+          (max > min ? static_cast<int>(static_cast<long long>(pos - min) * span / (max - min)) : 0);
   // The first pixel that picks `pos` (the rounding of PositionAt).
   while (x > r.left && PositionAt(r, x - 1, min, max) >= pos) --x;
   while (x < r.right - 1 && PositionAt(r, x, min, max) < pos) ++x;

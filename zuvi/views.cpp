@@ -29,8 +29,8 @@ void PaintKeyboardPicture(QPainter& painter, const QRect& room, bool connected) 
   painter.setPen(QPen(connected ? QColor(0x9A, 0xA4, 0xB0) : QColor(0x70, 0x70, 0x70), 2));
   painter.setBrush(connected ? QColor(0x26, 0x2A, 0x30) : Qt::NoBrush);
   painter.drawRoundedRect(body, 6, 6);
-  const QRectF keys = body.adjusted(body.width() * 0.04, body.height() * 0.1, -body.width() * 0.04,
-                                    -body.height() * 0.1);
+  const QRectF keys =
+      body.adjusted(body.width() * 0.04, body.height() * 0.1, -body.width() * 0.04, -body.height() * 0.1);
   const qreal pitchX = keys.width() / kColumns;
   const qreal pitchY = keys.height() / kRows;
   painter.setPen(connected ? Qt::NoPen : QPen(QColor(0x70, 0x70, 0x70), 1));

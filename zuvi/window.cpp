@@ -105,7 +105,8 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
   const bool escape = key == Qt::Key_Escape;
   auto* dialog = dynamic_cast<MDialog*>(window_);
   if (dialog && !event->isAutoRepeat() && (escape || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && dialog->IsWindowEnabled() && dialog->PressDefaultButton(escape)) {
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && dialog->IsWindowEnabled() &&
+      dialog->PressDefaultButton(escape)) {
     event->accept();
     return;
   }
@@ -490,7 +491,8 @@ int MWindow::ShowModal(int showCommand) {
   }
   // A window that ended its loop is usually destroyed at once: it stops blocking the others when
   // it is hidden (showing it anew for the change would flash it on the screen).
-  if (QWidget* w = impl_->widget.data(); blocksOthers && w && Manager::FromHandle(hwnd) == this && !w->isVisible())
+  if (QWidget* w = impl_->widget.data();
+      blocksOthers && w && Manager::FromHandle(hwnd) == this && !w->isVisible())
     w->setWindowModality(Qt::NonModal);
   if (ownerWasEnabled && Manager::FromHandle(ownerHwnd) == owner) owner->enabled_ = true;
   if (Manager::FromHandle(hwnd) != this || stalled) {

@@ -41,7 +41,8 @@ ino_t SocketInode(const std::string& path) {
 bool PeerIsThisUser(QLocalSocket* peer) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (getsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+  if (getsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
+      0)
     return false;
   return credentials.uid == getuid();
 }

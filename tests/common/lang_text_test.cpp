@@ -59,11 +59,13 @@ TEST_F(LanguageFolder, FollowsProfileFileRules) {
              "no equals sign here\n"
              "11=first\n"
              "11=second\n"
-             "12=" + longValue + "\n"
-             "[other]\n"
-             "7=other section\n"
-             "[MAIN.DIALOG]\n"
-             "13=second section of the same name\n");
+             "12=" +
+                 longValue +
+                 "\n"
+                 "[other]\n"
+                 "7=other section\n"
+                 "[MAIN.DIALOG]\n"
+                 "13=second section of the same name\n");
   EXPECT_EQ(Text(7, L"main.dialog"), L"padded text");
   EXPECT_EQ(Text(8, L"MAIN.DIALOG"), L"quoted ");
   EXPECT_EQ(Text(9, L"MAIN.DIALOG"), L"single");
@@ -173,7 +175,8 @@ TEST(ShippedLanguageFiles, DefineTheSameTextsInEveryLanguage) {
     auto& ids = idsByFile[entry.path().filename().string()];
     for (const auto& section : ini->sections) {
       for (const auto& [key, value] : section.entries) {
-        EXPECT_FALSE(value.empty()) << entry.path() << " [" << WideToUtf8(section.name) << "] " << WideToUtf8(key);
+        EXPECT_FALSE(value.empty()) << entry.path() << " [" << WideToUtf8(section.name) << "] "
+                                    << WideToUtf8(key);
         EXPECT_TRUE(ids.insert({AsciiLower(section.name), key}).second)
             << entry.path() << " defines " << WideToUtf8(key) << " twice in " << WideToUtf8(section.name);
       }
@@ -186,7 +189,8 @@ TEST(ShippedLanguageFiles, DefineTheSameTextsInEveryLanguage) {
       EXPECT_TRUE(idsByFile["1033.lan"].count(id)) << file << " has [" << WideToUtf8(id.first) << "] "
                                                    << WideToUtf8(id.second) << " that English lacks";
     for (const auto& id : idsByFile["1033.lan"])
-      EXPECT_TRUE(ids.count(id)) << file << " lacks [" << WideToUtf8(id.first) << "] " << WideToUtf8(id.second);
+      EXPECT_TRUE(ids.count(id)) << file << " lacks [" << WideToUtf8(id.first) << "] "
+                                 << WideToUtf8(id.second);
   }
 }
 

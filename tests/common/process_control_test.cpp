@@ -97,7 +97,8 @@ TEST_F(NamedChildren, PassesOverZombiesAndFindsNothingToEndWithoutAMatch) {
   // Let it exit without reaping it: it stays a zombie under its name.
   for (int i = 0; i < 400; ++i) {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == zombie)
+    if (waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == zombie)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -22,20 +22,22 @@ TEST(WideUtf8, StrictDecodingRejectsTheWholeTextOnAnyFault) {
   EXPECT_EQ(Utf8ToWide(static_cast<const char*>(nullptr)), L"");
   EXPECT_EQ(Utf8ToWide(""), L"");
   const char* invalid[] = {
-      "ok\x80",             // stray continuation byte
-      "ok\xC3",             // missing continuation byte
-      "\xE4\xB8",           // truncated three-byte form
-      "\xC0\xAF",           // overlong '/'
-      "\xE0\x80\xAF",       // overlong three-byte form
-      "\xED\xA0\x80",       // encoded surrogate
-      "\xF4\x90\x80\x80",   // above U+10FFFF
-      "\xFF",               // no lead byte at all
+      "ok\x80",            // stray continuation byte
+      "ok\xC3",            // missing continuation byte
+      "\xE4\xB8",          // truncated three-byte form
+      "\xC0\xAF",          // overlong '/'
+      "\xE0\x80\xAF",      // overlong three-byte form
+      "\xED\xA0\x80",      // encoded surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xFF",              // no lead byte at all
   };
   for (const char* bytes : invalid) EXPECT_EQ(Utf8ToWide(bytes), L"") << bytes;
 }
 
 TEST(WideUtf8, LenientDecodingReplacesOnlyTheBadBytes) {
-  EXPECT_EQ(Utf8ToWideLenient("a\x80" "b\xC3\xA9"), L"a\uFFFDb\u00e9");
+  EXPECT_EQ(Utf8ToWideLenient("a\x80"
+                              "b\xC3\xA9"),
+            L"a\uFFFDb\u00e9");
 }
 
 TEST(FormatW, FormatsWideAndNarrowArgumentsOfAnyLength) {

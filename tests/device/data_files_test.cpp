@@ -162,8 +162,8 @@ TEST(ShippedDataFiles, KeyLayoutDescribesTheV108) {
   };
   auto rect = [](const LayoutKey& k) { return std::vector<int>{k.left, k.top, k.right, k.bottom}; };
   EXPECT_EQ(rect(layout.keys.front()), (std::vector<int>{12, 12, 44, 44}));  // Esc
-  EXPECT_EQ(rect(find(0x2C)), (std::vector<int>{147, 210, 368, 242}));  // space, 6.25 units
-  EXPECT_EQ(rect(find(0x57)), (std::vector<int>{786, 102, 818, 170}));  // keypad plus, two rows
+  EXPECT_EQ(rect(find(0x2C)), (std::vector<int>{147, 210, 368, 242}));       // space, 6.25 units
+  EXPECT_EQ(rect(find(0x57)), (std::vector<int>{786, 102, 818, 170}));       // keypad plus, two rows
   EXPECT_EQ(find(0xAF).keyIndex, 96);
   EXPECT_EQ(find(0xAF).lightIndex, 97);
 }

@@ -221,11 +221,10 @@ TEST_P(LightingTest, PreviewStopsWhenRefusedOrOverBudget) {
 TEST_P(LightingTest, MusicRecordsAreAppendedForUsableLedsOnly) {
   const LedIndexMap layout = {{kUsageA, 10}, {kUsageB, 200}, {kUsageC, 12}, {7, 0}};
   std::vector<MusicKeyColor> keys = {
-      {kUsageA, 0x00332211},
-      {kUnknownUsage, 0x00FFFFFF},  // missing from the layout
-      {kUsageB, 0x00FFFFFF},        // beyond the last LED of both blocks
-      {7, 0x00FFFFFF},              // LED 0 is no LED
-      {kUsageC, 0},                 // black: a record, but not lit on a single-colour keyboard
+      {kUsageA, 0x00332211}, {kUnknownUsage, 0x00FFFFFF},  // missing from the layout
+      {kUsageB, 0x00FFFFFF},                               // beyond the last LED of both blocks
+      {7, 0x00FFFFFF},                                     // LED 0 is no LED
+      {kUsageC, 0},  // black: a record, but not lit on a single-colour keyboard
   };
   ASSERT_TRUE(SendMusicColorFrame(Link(), keys, layout, rgb()));
   const auto got = Keyboard().received();

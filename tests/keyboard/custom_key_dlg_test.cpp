@@ -44,15 +44,17 @@ class CustomKeyDlgTest : public KeyboardTest {
   enum class Blocker { kFails, kRuns, kEnded };
   CustomKeyDlg& Open(Blocker blocker = Blocker::kFails) {
     dialog_ = std::make_unique<CustomKeyDlg>(CustomKeyDialogArgs{kEsc, kUserProfile, 1, 0, kIdentify});
-    dialog_->SetBlockerStart([this, blocker](const std::string& path) -> std::optional<platform::StartedProcess> {
-      started_.push_back(path);
-      if (blocker == Blocker::kFails) return std::nullopt;
-      std::optional<platform::StartedProcess> child =
-          platform::StartProgram({blocker == Blocker::kRuns ? "/bin/sleep" : "/bin/true", "30"});
-      if (blocker == Blocker::kRuns) sleeper_ = child;
-      return child;
-    });
-    EXPECT_TRUE(dialog_->Create(main_.GetSafeHwnd(), L"CustomKeyDlg", WS_POPUP | WS_VISIBLE, 0, RECT{0, 0, 720, 360}));
+    dialog_->SetBlockerStart(
+        [this, blocker](const std::string& path) -> std::optional<platform::StartedProcess> {
+          started_.push_back(path);
+          if (blocker == Blocker::kFails) return std::nullopt;
+          std::optional<platform::StartedProcess> child =
+              platform::StartProgram({blocker == Blocker::kRuns ? "/bin/sleep" : "/bin/true", "30"});
+          if (blocker == Blocker::kRuns) sleeper_ = child;
+          return child;
+        });
+    EXPECT_TRUE(dialog_->Create(main_.GetSafeHwnd(), L"CustomKeyDlg", WS_POPUP | WS_VISIBLE, 0,
+                                RECT{0, 0, 720, 360}));
     Driver::RunFor(1);
     return *dialog_;
   }
@@ -79,11 +81,14 @@ class CustomKeyDlgTest : public KeyboardTest {
     Driver::RunFor(1);
   }
   std::string StoredRow() {
-    return QueryText(StorePath(), "SELECT macrotype || ':' || macrovalue || ':' || macro2value || ':' || macro3value || "
-                                  "':' || macrodesc FROM t_key_data WHERE profile=4 AND keyvalue=41 AND fnlayer=1");
+    return QueryText(StorePath(),
+                     "SELECT macrotype || ':' || macrovalue || ':' || macro2value || ':' || macro3value || "
+                     "':' || macrodesc FROM t_key_data WHERE profile=4 AND keyvalue=41 AND fnlayer=1");
   }
   std::string ActionRows() {
-    return QueryText(StorePath(), "SELECT group_concat(macro_desc || '|' || param || '|' || type, ',') FROM t_key_otherdata");
+    return QueryText(
+        StorePath(),
+        "SELECT group_concat(macro_desc || '|' || param || '|' || type, ',') FROM t_key_otherdata");
   }
   static std::wstring Text(int id) {
     std::wstring text;
@@ -153,9 +158,10 @@ TEST_F(CustomKeyDlgTest, EachTypeShowsItsControlsAndListsInBothLanguages) {
   EXPECT_EQ(Shown(d), (std::vector<int>{37, 43, 44}));
 
   ASSERT_TRUE(Driver::Select(d, 36, 3));
-  EXPECT_EQ(Items(d, 37), (std::vector<std::wstring>{L"Left Click=1", L"Middle Click=2", L"Right Click=3",
-                                                     L"Left + Right Click=4", L"Scroll Up=5", L"Scroll Down=6",
-                                                     L"Back (Button 4)=7", L"Forward (Button 5)=8"}));
+  EXPECT_EQ(Items(d, 37),
+            (std::vector<std::wstring>{L"Left Click=1", L"Middle Click=2", L"Right Click=3",
+                                       L"Left + Right Click=4", L"Scroll Up=5", L"Scroll Down=6",
+                                       L"Back (Button 4)=7", L"Forward (Button 5)=8"}));
   ASSERT_TRUE(Driver::Select(d, 36, 5));
   EXPECT_EQ(Items(d, 37).back(), L"Cut=8");
   EXPECT_EQ(d.GetControlAs<MComboBox>(37)->GetCurSel(), 0);
@@ -217,7 +223,8 @@ TEST_F(CustomKeyDlgTest, TheCaptureKeyMessageNamesKeysWithTheModifiersHeld) {
   auto send = [&](WPARAM message, int vk) {
     CaptureKeyRecord record;
     record.virtualKey = static_cast<std::uint32_t>(vk);
-    return SendMessage(d.GetSafeHwnd(), CustomKeyDlg::kMsgCaptureKey, message, reinterpret_cast<LPARAM>(&record));
+    return SendMessage(d.GetSafeHwnd(), CustomKeyDlg::kMsgCaptureKey, message,
+                       reinterpret_cast<LPARAM>(&record));
   };
   EXPECT_EQ(SendMessage(d.GetSafeHwnd(), CustomKeyDlg::kMsgCaptureKey, 256, 0), 0);
   EXPECT_EQ(send(256, 162), 1);
@@ -285,8 +292,10 @@ TEST_F(CustomKeyDlgTest, TheStoredMaskIsTheTickedBoxesWhateverTheCaptureDid) {
 
 TEST_F(CustomKeyDlgTest, OkStoresWhatTheDialogShowsAndNothingWhenThereIsNothing) {
   CustomKeyDlg& d = Open();
-  ASSERT_TRUE(Exec(StorePath(), "INSERT INTO t_key_data(profile,keyvalue,fnlayer,layoutkeyvalue,layoutkeydesc,"
-                                "macrotype,macrovalue,macro2value,macro3value,macrodesc) VALUES (4,41,1,0,'',2,5,0,0,'B')"));
+  ASSERT_TRUE(
+      Exec(StorePath(),
+           "INSERT INTO t_key_data(profile,keyvalue,fnlayer,layoutkeyvalue,layoutkeydesc,"
+           "macrotype,macrovalue,macro2value,macro3value,macrodesc) VALUES (4,41,1,0,'',2,5,0,0,'B')"));
   ASSERT_TRUE(Driver::Click(d, 54));  // no key captured
   EXPECT_EQ(StoredRow(), "2:5:0:0:B") << "the old assignment stays";
   ASSERT_TRUE(Driver::Select(d, 36, 8));
@@ -330,7 +339,8 @@ TEST_F(CustomKeyDlgTest, OkStoresWhatTheDialogShowsAndNothingWhenThereIsNothing)
 
 TEST_F(CustomKeyDlgTest, AStoreFailureIsReportedAndTheDialogStaysOpenWhileCloseStoresNothing) {
   CustomKeyDlg& d = Open();
-  ASSERT_TRUE(Exec(StorePath(), "CREATE TRIGGER refuse BEFORE INSERT ON t_key_data BEGIN SELECT RAISE(ABORT,'no'); END"));
+  ASSERT_TRUE(Exec(StorePath(),
+                   "CREATE TRIGGER refuse BEFORE INSERT ON t_key_data BEGIN SELECT RAISE(ABORT,'no'); END"));
   ASSERT_TRUE(Driver::Select(d, 36, 3));
   ASSERT_TRUE(Driver::Click(d, 54));
   EXPECT_EQ(driver_.Dialogs().asked, std::vector<std::wstring>{Text(164)});

@@ -83,7 +83,8 @@ TEST(CustomKeyRowTest, MacroRepeatCountsFollowThePlayOption) {
   s.listText = L"New Macro 2";
   s.playOption = 1;
   const std::pair<const wchar_t*, int> counts[] = {
-      {L"", 1}, {L"0", 1}, {L"-5", 1}, {L"300", 255}, {L"99999999999", 255}, {L"abc", 1}, {L"12x", 12}, {L" 42", 42}};
+      {L"", 1},    {L"0", 1},    {L"-5", 1},  {L"300", 255}, {L"99999999999", 255},
+      {L"abc", 1}, {L"12x", 12}, {L" 42", 42}};
   for (const auto& [text, count] : counts) {
     s.repeatText = text;
     const CustomKeyResult r = BuildCustomKeyRow(s);

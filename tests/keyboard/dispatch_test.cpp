@@ -123,7 +123,7 @@ TEST_F(DispatchTest, AClickOnEachPageReachesItsHandlerThroughTheEventPath) {
     const char* call;
   };
   for (const Case& c : {Case{TabKeyAssign, kProfileNew, "NewProfile"}, Case{TabMacro, kMacroNew, "NewMacro"},
-                                                Case{TabCustomLight, kCustomLightNew, "OnNewCustomLight"},
+                        Case{TabCustomLight, kCustomLightNew, "OnNewCustomLight"},
                         Case{TabCustomLightMode, kCustomLightModeNew, "OnNewCustomLightMode"},
                         Case{TabMusic, kMusicAdd, "OnAddMusicMode"},
                         Case{TabSettings, kResetKeysAndLighting, "ResetKeysAndLighting"},
@@ -138,7 +138,8 @@ TEST_F(DispatchTest, AClickOnEachPageReachesItsHandlerThroughTheEventPath) {
   ShowTab(dlg, TabLighting);
   dlg.TakeCalls();
   ASSERT_TRUE(Driver::Select(dlg, kLightModeList, 2));
-  EXPECT_EQ(dlg.TakeCalls(), (std::vector<std::string>{"OnLightModeListNotify(1)", "OnLightModeListNotify(2)"}));
+  EXPECT_EQ(dlg.TakeCalls(),
+            (std::vector<std::string>{"OnLightModeListNotify(1)", "OnLightModeListNotify(2)"}));
 }
 
 TEST_F(DispatchTest, FrameButtonsPostToTheMainWindowOnly) {
@@ -163,7 +164,8 @@ TEST_F(DispatchTest, ActionsDoneInPlaceTouchTheirControls) {
   RecordingDlg& dlg = IdleRecording([](RecordingDlg& d) {
     d.onBuild = [](RecordingDlg& w, const std::string& page) {
       if (page == "CreateKeyAssignPage") {
-        auto* list = static_cast<QelListBox*>(w.CreateControl(L"QelListBox", kProfileList, RECT{0, 0, 100, 100}));
+        auto* list =
+            static_cast<QelListBox*>(w.CreateControl(L"QelListBox", kProfileList, RECT{0, 0, 100, 100}));
         list->AddString(L"mine");
         list->SetCurSel(0);
       }
@@ -213,7 +215,9 @@ TEST_F(DispatchTest, ActionsDoneInPlaceTouchTheirControls) {
 
 TEST_F(DispatchTest, ActionsWhoseControlIsMissingStillGiveTheirResult) {
   RecordingDlg& dlg = IdleRecording();  // no list, switch, edit or editor on the stub pages
-  for (int id : {kProfileRename, kCustomLightRename, kCustomLightModeRename, kMusicRename, kMacroDelayRecorded, kMacroDelayNone, kMacroDelayFixed, kScreenGridCheck, kScreenPen, kScreenEraser, kScreenUndo})
+  for (int id :
+       {kProfileRename, kCustomLightRename, kCustomLightModeRename, kMusicRename, kMacroDelayRecorded,
+        kMacroDelayNone, kMacroDelayFixed, kScreenGridCheck, kScreenPen, kScreenEraser, kScreenUndo})
     EXPECT_EQ(dlg.OnMessage(id, 2, 0, 0), 1) << id;
   EXPECT_TRUE(dlg.TakeCalls().empty()) << "the switch handler needs the switch";
 }

@@ -169,7 +169,7 @@ TEST_F(LanguageTest, DefaultNamesAreRelabelledAndTheStoreKeepsItsNames) {
   RecordingDlg& dlg = Samples();
   const std::string names = QueryText(StorePath(), "SELECT group_concat(name) FROM t_profile");
   dlg.GetControlAs<QelListBox>(234)->AddString(L"新建宏 3");  // the store holds no macro
-  dlg.ApplyLanguage();  // English
+  dlg.ApplyLanguage();                                        // English
   EXPECT_EQ(Row(dlg, 66, 0), L"en-150") << "whole names";
   EXPECT_EQ(Row(dlg, 66, 1), L"默认配置 1");
   EXPECT_EQ(Row(dlg, 66, 2), L"Mine");

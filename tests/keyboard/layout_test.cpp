@@ -19,7 +19,8 @@ const int kLightViews[] = {kb_ids::kSettingsView, kb_ids::kCustomLightView, kb_i
 bool ShowsSweep(CustomLightMode& view) {
   view.UpdateLightEffect(0);
   const std::vector<CustomLightItem> items = view.GetKeyItems();
-  return items.size() > 1 && items.front().frame.state == 1 && items.front().frame.color != items.back().frame.color;
+  return items.size() > 1 && items.front().frame.state == 1 &&
+         items.front().frame.color != items.back().frame.color;
 }
 
 std::string LayoutFile(const std::string& keyItems, const std::string& model = "M1",

@@ -203,7 +203,8 @@ TEST_P(LightingTest, TheEditorStreamsOneLivePreviewFramePerIdlePass) {
     block[4 * k] = led;
     if (f.state == 0) continue;
     const int scale = f.state == 7 ? f.level : 256;
-    for (int c = 0; c < 3; ++c) block[4 * k + 1 + c] = static_cast<uint8_t>(((f.color >> (8 * c)) & 0xFF) * scale / 256);
+    for (int c = 0; c < 3; ++c)
+      block[4 * k + 1 + c] = static_cast<uint8_t>(((f.color >> (8 * c)) & 0xFF) * scale / 256);
   }
   EXPECT_EQ(received.liveColors, block);
 

@@ -30,15 +30,16 @@ TEST(MacroEventsTest, InsertPositions) {
     bool after;
     int expected;
   };
-  for (const Case& c : {Case{0, -1, false, 0}, Case{0, -1, true, 0}, Case{4, -1, false, 4}, Case{4, 1, false, 1},
-                        Case{4, 1, true, 2}, Case{4, 3, false, 4}, Case{4, 3, true, 4}, Case{4, 0, false, 0},
-                        Case{1, 0, false, 1}})
+  for (const Case& c : {Case{0, -1, false, 0}, Case{0, -1, true, 0}, Case{4, -1, false, 4},
+                        Case{4, 1, false, 1}, Case{4, 1, true, 2}, Case{4, 3, false, 4}, Case{4, 3, true, 4},
+                        Case{4, 0, false, 0}, Case{1, 0, false, 1}})
     EXPECT_EQ(InsertPosition(c.rows, c.selected, c.after), c.expected)
         << c.rows << " rows, row " << c.selected << (c.after ? " after" : " before");
 }
 
 TEST(MacroEventsTest, MovesKeepAReleaseBelowAndAPressAboveAnEqualValue) {
-  const std::vector<EventKey> rows = {{kKeyDown, 65}, {kDelay, 65}, {kKeyUp, 65}, {kKeyDown, 66}, {kMouseUp, 66}};
+  const std::vector<EventKey> rows = {
+      {kKeyDown, 65}, {kDelay, 65}, {kKeyUp, 65}, {kKeyDown, 66}, {kMouseUp, 66}};
   EXPECT_FALSE(CanMoveUp(rows, 0));
   EXPECT_FALSE(CanMoveUp(rows, 2)) << "the event above has the same value, whatever its type";
   EXPECT_TRUE(CanMoveUp(rows, 1));
@@ -54,7 +55,8 @@ TEST(MacroEventsTest, MovesKeepAReleaseBelowAndAPressAboveAnEqualValue) {
 
 TEST(MacroEventsTest, DeletePartners) {
   // After removing a row at `at`, the list that is left.
-  const std::vector<EventKey> left = {{kKeyDown, 65}, {kDelay, 10}, {kKeyDown, 65}, {kKeyUp, 65}, {kMouseUp, 1}};
+  const std::vector<EventKey> left = {
+      {kKeyDown, 65}, {kDelay, 10}, {kKeyDown, 65}, {kKeyUp, 65}, {kMouseUp, 1}};
   EXPECT_EQ(FindPartner(left, {kKeyDown, 65}, 3), 3) << "a press takes the first release at or below";
   EXPECT_EQ(FindPartner(left, {kKeyDown, 66}, 0), -1);
   EXPECT_EQ(FindPartner(left, {kKeyUp, 65}, 5), 0) << "a release takes the first press from the top";
@@ -69,9 +71,9 @@ TEST(MacroEventsTest, TypedDelaysAreClampedToTheImageRange) {
     const wchar_t* text;
     int expected;
   };
-  for (const Case& c : {Case{L"25", 25}, Case{L"", 0}, Case{L"abc", 0}, Case{L"-40", 0}, Case{L"65535", 65535},
-                        Case{L"65536", 65535}, Case{L"99999999999999999999", 65535}, Case{L" 12ms", 12},
-                        Case{L"+7", 7}})
+  for (const Case& c :
+       {Case{L"25", 25}, Case{L"", 0}, Case{L"abc", 0}, Case{L"-40", 0}, Case{L"65535", 65535},
+        Case{L"65536", 65535}, Case{L"99999999999999999999", 65535}, Case{L" 12ms", 12}, Case{L"+7", 7}})
     EXPECT_EQ(ParseDelay(c.text), c.expected) << "\"" << std::string(c.text, c.text + wcslen(c.text)) << "\"";
 }
 

@@ -50,9 +50,10 @@ TEST(MacroExchangeTest, TheWrittenFormReadsBackWithEscapedNames) {
 
 TEST(MacroExchangeTest, ChildrenInEitherOrderAndMissingPartsOrNumbers) {
   ParsedMacro parsed;
-  ASSERT_TRUE(ParseMacroFile(u"<macro><macroitems><item desc=\"B\" type=\"2\" value=\"66\"/></macroitems>"
-                             u"<macroinfo name=\"late\" times=\"1\" type=\"2\" delaytime=\"0\"/></macro>",
-                             &parsed));
+  ASSERT_TRUE(
+      ParseMacroFile(u"<macro><macroitems><item desc=\"B\" type=\"2\" value=\"66\"/></macroitems>"
+                     u"<macroinfo name=\"late\" times=\"1\" type=\"2\" delaytime=\"0\"/></macro>",
+                     &parsed));
   EXPECT_EQ(parsed.macro.name, L"late");
   EXPECT_EQ(parsed.macro.delay_type, 2);
   ASSERT_EQ(parsed.events.size(), 1u);

@@ -70,9 +70,10 @@ class MacroPageTest : public KeyboardTest {
     sim_.clearLog();
   }
   std::string StoredEvents(int macroId) {
-    return QueryText(StorePath(), "SELECT group_concat(type || ':' || value || ':' || desc, ',') FROM "
-                                  "(SELECT * FROM t_macrorecord WHERE macro_id=" +
-                                      std::to_string(macroId) + " ORDER BY record_index)");
+    return QueryText(StorePath(),
+                     "SELECT group_concat(type || ':' || value || ':' || desc, ',') FROM "
+                     "(SELECT * FROM t_macrorecord WHERE macro_id=" +
+                         std::to_string(macroId) + " ORDER BY record_index)");
   }
   // The next prompt box is answered with `button`; its message is kept in `message`.
   void AnswerPrompt(std::wstring* message, int button = CUIMessageBox::IdOkOrYes) {
@@ -102,9 +103,7 @@ class MacroPageTest : public KeyboardTest {
       left -= static_cast<std::uint64_t>(step);
     }
   }
-  void EmptyStore() {
-    ASSERT_TRUE(Exec(StorePath(), "DELETE FROM t_macrorecord; DELETE FROM t_macro_data"));
-  }
+  void EmptyStore() { ASSERT_TRUE(Exec(StorePath(), "DELETE FROM t_macrorecord; DELETE FROM t_macro_data")); }
   void Key(int virtualKey, bool up) {
     rawInput_.Inject({in::kKindKeyboard, 0, virtualKey, up ? in::kKeyUpMessage : in::kKeyDownMessage});
     Driver::RunFor(1);
@@ -257,7 +256,8 @@ TEST_F(MacroPageTest, ARightClickOnAnotherRowShowsThatMacroBeforeItsMenu) {
   ASSERT_TRUE(List(dlg).UserClickRow(1, true));
   Driver::RunFor(1);
   EXPECT_EQ(Rows(List(dlg)), std::vector<std::wstring>{L"a"});
-  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_macro_data WHERE macro_id=" + std::to_string(b)), "0");
+  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_macro_data WHERE macro_id=" + std::to_string(b)),
+            "0");
   EXPECT_EQ(Events(dlg).GetItemCount(), 2) << "the row above shows its own events";
 }
 
@@ -369,8 +369,10 @@ TEST_F(MacroPageTest, SaveStoresTheVisibleRowsThenDownloadsOnceAndADeleteQueuesT
   ASSERT_TRUE(Driver::Type(dlg, 252, L"25"));
   ASSERT_TRUE(Driver::Click(dlg, 263));
   EXPECT_EQ(StoredEvents(a), "2:65:65,3:65:65");
-  EXPECT_EQ(QueryText(StorePath(), "SELECT play_times || delay_type || ',' || delay_time FROM t_macro_data "
-                                   "WHERE macro_id=" + std::to_string(a)),
+  EXPECT_EQ(QueryText(StorePath(),
+                      "SELECT play_times || delay_type || ',' || delay_time FROM t_macro_data "
+                      "WHERE macro_id=" +
+                          std::to_string(a)),
             "13,25");
   EXPECT_EQ(TransactionCommands().size(), 1u) << "one download";
   EXPECT_FALSE(sim_.keyboard(0).received().macroMemory.empty());
@@ -563,7 +565,8 @@ TEST_F(MacroPageTest, CapacityThresholdsAndTheirPrompts) {
     int prompt;
     bool starts;
   };
-  for (const Case& c : {Case{637, 560, false}, Case{636, 561, true}, Case{627, 561, true}, Case{626, 0, true}}) {
+  for (const Case& c :
+       {Case{637, 560, false}, Case{636, 561, true}, Case{627, 561, true}, Case{626, 0, true}}) {
     dlg.SetDeviceIndex(0);
     EmptyStore();
     const int a = AddStoredMacro(dlg, L"a", {});
@@ -599,7 +602,8 @@ TEST_F(MacroPageTest, CapacityThresholdsAndTheirPrompts) {
   EXPECT_EQ(overflow, Text(562));
   EXPECT_FALSE(dlg.GetControl(255)->IsVisible());
   Key('F', true);  // after the stop nothing is consumed
-  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_macrorecord WHERE macro_id=" + std::to_string(a)), "11");
+  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_macrorecord WHERE macro_id=" + std::to_string(a)),
+            "11");
 }
 
 TEST_F(MacroPageTest, TheKeyFieldCapturesOnePressOrReleaseAndNothingIsConsumedWhileIdle) {
@@ -712,8 +716,8 @@ TEST_F(MacroPageTest, ADoubleClickEditsADelayInPlaceAndLeavesKeyRowsAlone) {
   ASSERT_TRUE(Driver::Click(dlg, 243));
   ASSERT_EQ(Events(dlg).GetItemCount(), 4);
   for (int row = 0; row < 4; ++row)
-    EXPECT_EQ(Events(dlg).IsItemEditable(row), Events(dlg).GetItemText(row) == L"7" ||
-                                                    Events(dlg).GetItemText(row) == L"250")
+    EXPECT_EQ(Events(dlg).IsItemEditable(row),
+              Events(dlg).GetItemText(row) == L"7" || Events(dlg).GetItemText(row) == L"250")
         << row;
 }
 

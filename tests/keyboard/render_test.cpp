@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "frame_support.h"
 #include "common/lang_text.h"
+#include "frame_support.h"
 #include "lighting/LightPageIds.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/keyboard_ctrl.h"
@@ -36,7 +36,8 @@ TEST_F(FrameTest, EveryPageRendersToAPicture) {
 // The key assignment page in the Fn layer with assigned keys, a barred key and a picked key.
 TEST_F(FrameTest, TheKeyAssignmentPageRendersItsAssignments) {
   const char* wanted = std::getenv("KELVANE_RENDER_DIR");
-  const std::string file = (wanted && *wanted ? std::string(wanted) + "/" : app_.path()) + "keyboard-keys-fn.png";
+  const std::string file =
+      (wanted && *wanted ? std::string(wanted) + "/" : app_.path()) + "keyboard-keys-fn.png";
   KeyboardDlg& dlg = OpenIdleWindow();
   main_.ShowWindow(SW_SHOW);
   for (int key : {0x29, 0x04, 0x16}) {
@@ -107,7 +108,7 @@ TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
   const QImage picture(QString::fromStdString(file));
   auto* tabs = dlg.GetControlAs<MTabCtrl>(kb_ids::kTabs);
   for (int index = 1; index < tabs->GetItemCount(); ++index) {  // the first is selected
-    if (tabs->GetItemText(index).size() < 2) continue;  // "宏" is one character by itself
+    if (tabs->GetItemText(index).size() < 2) continue;          // "宏" is one character by itself
     POINT middle{};
     ASSERT_TRUE(tabs->ItemPoint(index, &middle));
     const QRect cell(middle.x - 29, middle.y - 29, 58, 58);
@@ -136,7 +137,6 @@ TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
     }
   }
 }
-
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {

@@ -33,8 +33,8 @@ class SettingsPageTest : public KeyboardTest {
     return QueryText(StorePath(), "SELECT value FROM t_configdata WHERE profile=1 AND key='" + key + "'");
   }
   void Store(const std::string& key, const std::string& value) {
-    ASSERT_TRUE(Exec(StorePath(), "UPDATE t_configdata SET value='" + value + "' WHERE profile=1 AND key='" +
-                                      key + "'"));
+    ASSERT_TRUE(Exec(StorePath(),
+                     "UPDATE t_configdata SET value='" + value + "' WHERE profile=1 AND key='" + key + "'"));
   }
   // The settings tab on show, so that the user can reach its controls.
   KeyboardDlg& Page(const std::function<void(KeyboardDlg&)>& prepare = {}) {
@@ -172,8 +172,9 @@ TEST_F(SettingsPageTest, TheStartAtLoginBoxShowsWhatWasWritten) {
 
 TEST_F(SettingsPageTest, ResetKeysAndLightingRunsOnlyOnYes) {
   KeyboardDlg& dlg = Page();
-  const std::string light = "SELECT group_concat(light_id || ':' || byte6 || byte7, ',') FROM t_light_data "
-                            "WHERE profile=1 AND mode BETWEEN 1 AND 19";
+  const std::string light =
+      "SELECT group_concat(light_id || ':' || byte6 || byte7, ',') FROM t_light_data "
+      "WHERE profile=1 AND mode BETWEEN 1 AND 19";
   ASSERT_TRUE(Exec(StorePath(), "UPDATE t_light_data SET byte6=9, byte7=9 WHERE profile=1"));
   const std::string before = QueryText(StorePath(), light);
   for (int button : {static_cast<int>(CUIMessageBox::IdNo), 0}) {
@@ -192,17 +193,20 @@ TEST_F(SettingsPageTest, ResetKeysAndLightingRunsOnlyOnYes) {
   Answer(CUIMessageBox::IdOkOrYes);
   EXPECT_EQ(dlg.ResetKeysAndLighting(), 1);
   EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_key_data WHERE profile=1"), "1");
-  EXPECT_EQ(QueryText(StorePath(), "SELECT group_concat(DISTINCT byte6 || byte7) FROM t_light_data "
-                                   "WHERE profile=1 AND mode BETWEEN 1 AND 19"),
+  EXPECT_EQ(QueryText(StorePath(),
+                      "SELECT group_concat(DISTINCT byte6 || byte7) FROM t_light_data "
+                      "WHERE profile=1 AND mode BETWEEN 1 AND 19"),
             "53");
-  EXPECT_EQ(QueryText(StorePath(), "SELECT byte6 || byte7 FROM t_light_data WHERE profile=1 AND mode=20"), "99");
+  EXPECT_EQ(QueryText(StorePath(), "SELECT byte6 || byte7 FROM t_light_data WHERE profile=1 AND mode=20"),
+            "99");
   // The reloaded lighting page queues its mode itself.
   EXPECT_EQ(dlg.QueuedTasks(), (std::vector<int>{TaskSendKeyMap, TaskSendLightMode}));
   Drain(dlg);
   dlg.m_keyProfileId = user;
   Answer(CUIMessageBox::IdOkOrYes);
   EXPECT_EQ(dlg.ResetKeysAndLighting(), 1);
-  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_key_data WHERE profile=" + std::to_string(user)), "0");
+  EXPECT_EQ(QueryText(StorePath(), "SELECT count(*) FROM t_key_data WHERE profile=" + std::to_string(user)),
+            "0");
 }
 
 TEST_F(SettingsPageTest, RestoreDefaultsClearsTheLightEditorsViewsAndSpeed) {
@@ -238,7 +242,8 @@ TEST_F(SettingsPageTest, RestoreDefaultsResetsTheOpenStoreInPlace) {
   std::filesystem::create_directories(user + "led/slot");
   std::filesystem::create_directories(user + "ledkeep");
   std::vector<std::string> dbBefore;
-  for (const auto& e : std::filesystem::directory_iterator(user + "db")) dbBefore.push_back(e.path().string());
+  for (const auto& e : std::filesystem::directory_iterator(user + "db"))
+    dbBefore.push_back(e.path().string());
   TakeMainMessages();
 
   Answer(CUIMessageBox::IdOkOrYes);

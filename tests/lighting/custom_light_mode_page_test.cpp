@@ -31,9 +31,15 @@ class CustomLightModePageTest : public KeyboardTest {
     platform::SetDialogsOverride(nullptr);
     KeyboardTest::TearDown();
   }
-  static QelListBox& List(KeyboardDlg& dlg) { return *dlg.GetControlAs<QelListBox>(kb_ids::kCustomLightModeList); }
-  static CustomLightMode& View(KeyboardDlg& dlg) { return *dlg.GetCustomLightView(kb_ids::kCustomLightModeView); }
-  static int CurrentId(KeyboardDlg& dlg) { return static_cast<int>(List(dlg).GetItemData(List(dlg).GetCurSel())); }
+  static QelListBox& List(KeyboardDlg& dlg) {
+    return *dlg.GetControlAs<QelListBox>(kb_ids::kCustomLightModeList);
+  }
+  static CustomLightMode& View(KeyboardDlg& dlg) {
+    return *dlg.GetCustomLightView(kb_ids::kCustomLightModeView);
+  }
+  static int CurrentId(KeyboardDlg& dlg) {
+    return static_cast<int>(List(dlg).GetItemData(List(dlg).GetCurSel()));
+  }
   std::string Count(int id, const std::string& where = "1") {
     return QueryText(StorePath(), "SELECT count(*) FROM t_custommodergb_data WHERE customlight_id=" +
                                       std::to_string(id) + " AND " + where);
@@ -47,9 +53,10 @@ class CustomLightModePageTest : public KeyboardTest {
     return sends;
   }
   std::string Rows(int id) {
-    return QueryText(StorePath(), "SELECT group_concat(keycode || ':' || rgbvalue || ':' || light_mode || ':' || "
-                                  "colortype, ',') FROM t_custommodergb_data WHERE customlight_id=" +
-                                      std::to_string(id));
+    return QueryText(StorePath(),
+                     "SELECT group_concat(keycode || ':' || rgbvalue || ':' || light_mode || ':' || "
+                     "colortype, ',') FROM t_custommodergb_data WHERE customlight_id=" +
+                         std::to_string(id));
   }
   std::string Brightness(int id) {
     return QueryText(StorePath(), "SELECT brightness FROM t_customlightmode_data WHERE customlight_id=" +
@@ -145,7 +152,8 @@ TEST_F(CustomLightModePageTest, RenamesAreStoredAndAnEmptyNameComesBack) {
   const int row = List(dlg).GetCurSel();
   List(dlg).ModifyItemString(row, L"Night \"2\"");
   EXPECT_EQ(dlg.OnCustomLightModeListNotify(NOTIFY_EDIT_END), 1);
-  const std::string name = "SELECT name FROM t_customlightmode_data WHERE customlight_id=" + std::to_string(id);
+  const std::string name =
+      "SELECT name FROM t_customlightmode_data WHERE customlight_id=" + std::to_string(id);
   EXPECT_EQ(QueryText(StorePath(), name), "Night \"2\"");
   List(dlg).ModifyItemString(row, L"");
   EXPECT_EQ(dlg.OnCustomLightModeListNotify(NOTIFY_EDIT_END), 0);
@@ -170,7 +178,8 @@ TEST_F(CustomLightModePageTest, AnExportedSchemeImportsWithItsNameBrightnessAndR
   dialogs_.answers.push_back({Utf8ToWide(exports_.path())});
   ASSERT_EQ(dlg.OnExportCustomLightMode(), 1);
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(exports_.path())) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(exports_.path()))
+    files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u);
 
   const int before = List(dlg).GetCount();
@@ -186,8 +195,9 @@ TEST_F(CustomLightModePageTest, AnExportedSchemeImportsWithItsNameBrightnessAndR
             "Desk & <lamp>");
   EXPECT_EQ(Brightness(imported), "7");
   // The same keys and colours in the same order; an import marks its rows light mode 1, colour type 1.
-  const std::string keys = "SELECT group_concat(keycode || ':' || rgbvalue, ',') FROM t_custommodergb_data "
-                           "WHERE customlight_id=";
+  const std::string keys =
+      "SELECT group_concat(keycode || ':' || rgbvalue, ',') FROM t_custommodergb_data "
+      "WHERE customlight_id=";
   const std::string exported = QueryText(StorePath(), keys + std::to_string(id));
   EXPECT_EQ(Count(id), "108");
   EXPECT_EQ(QueryText(StorePath(), keys + std::to_string(imported)), exported);

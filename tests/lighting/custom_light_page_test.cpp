@@ -35,15 +35,18 @@ class CustomLightPageTest : public KeyboardTest {
     ClearQueue(dlg);
     return dlg;
   }
-  static QelListBox& List(KeyboardDlg& dlg) { return *dlg.GetControlAs<QelListBox>(kb_ids::kCustomLightList); }
+  static QelListBox& List(KeyboardDlg& dlg) {
+    return *dlg.GetControlAs<QelListBox>(kb_ids::kCustomLightList);
+  }
   static CustomLightMode& View(KeyboardDlg& dlg) { return *dlg.GetCustomLightView(kb_ids::kCustomLightView); }
   static int CurrentId(KeyboardDlg& dlg) {
     return static_cast<int>(List(dlg).GetItemData(List(dlg).GetCurSel()));
   }
   std::string Rows(int id) {
-    return QueryText(StorePath(), "SELECT group_concat(keycode || ':' || rgbvalue || ':' || light_mode || ':' || "
-                                  "colortype, ',') FROM t_customrgb_data WHERE customlight_id=" +
-                                      std::to_string(id));
+    return QueryText(StorePath(),
+                     "SELECT group_concat(keycode || ':' || rgbvalue || ':' || light_mode || ':' || "
+                     "colortype, ',') FROM t_customrgb_data WHERE customlight_id=" +
+                         std::to_string(id));
   }
   std::string SchemeCount() { return QueryText(StorePath(), "SELECT count(*) FROM t_customlight_data"); }
   static void CheckWasd(KeyboardDlg& dlg) {
@@ -164,7 +167,8 @@ TEST_F(CustomLightPageTest, TheSpeedKeepsOneScaleOverReloads) {
   }
   EXPECT_EQ(slider->GetPos(), 40);
   EXPECT_EQ(View(dlg).GetSpeed(), 40);
-  EXPECT_EQ(QueryText(StorePath(), "SELECT speed FROM t_customlight_data WHERE customlight_id=" + std::to_string(id)),
+  EXPECT_EQ(QueryText(StorePath(),
+                      "SELECT speed FROM t_customlight_data WHERE customlight_id=" + std::to_string(id)),
             "40");
 }
 
@@ -251,7 +255,8 @@ TEST_F(CustomLightPageTest, BrokenFilesImportNothingAndSaySo) {
     EXPECT_EQ(List(dlg).GetCount(), rows + (c.creates ? 1 : 0));
     if (c.creates) {
       EXPECT_EQ(List(dlg).GetItemText(rows), L"late");
-      EXPECT_EQ(Rows(static_cast<int>(List(dlg).GetItemData(rows))), "<null>") << "keys before lightinfo are not read";
+      EXPECT_EQ(Rows(static_cast<int>(List(dlg).GetItemData(rows))), "<null>")
+          << "keys before lightinfo are not read";
     } else {
       ASSERT_EQ(dialogs_.asked.size(), 2u);  // the file dialog, then the message
       EXPECT_EQ(dialogs_.asked[1], refusal);
@@ -330,7 +335,8 @@ TEST_F(CustomLightPageTest, TheListRelabelsTheDefaultNamesPerLanguageAndTheStore
   }
   g_languageId = language;
   EXPECT_EQ(QueryText(StorePath(), "SELECT group_concat(name, '|') FROM t_customlight_data"),
-            "\xE6\x96\xB0\xE9\x85\x8D\xE7\xBD\xAE\xE6\x96\xB9\xE6\xA1\x88|\xE9\xBB\x98\xE8\xAE\xA4\xE9\x85\x8D\xE7\xBD\xAE|"
+            "\xE6\x96\xB0\xE9\x85\x8D\xE7\xBD\xAE\xE6\x96\xB9\xE6\xA1\x88|"
+            "\xE9\xBB\x98\xE8\xAE\xA4\xE9\x85\x8D\xE7\xBD\xAE|"
             "New Configuration|New Configuration Scheme|Mine");
 }
 

@@ -162,7 +162,8 @@ int PixelsNear(KeyboardDlg& dlg, const QImage& picture, int id, QColor colour) {
     for (int x = r.left; x < r.right; ++x) {
       const QColor c = picture.pixelColor(x, y);
       count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                   std::abs(c.blue() - colour.blue()) < 60;
+                   std::abs(c.blue() - colour.blue()) <
+               60;
     }
   return count;
 }

@@ -61,17 +61,19 @@ class LightPageTest : public KeyboardTest {
     ASSERT_TRUE(dlg.m_configDB.UpdateLightData(1, mode, block.data()));
   }
   std::string Row(int mode) {
-    return QueryText(StorePath(), "SELECT colortype||','||byte2||','||byte3||','||byte4||','||byte5||','||byte6||','||"
-                                  "byte7 FROM t_light_data WHERE profile=1 AND mode=" +
-                                      std::to_string(mode));
+    return QueryText(StorePath(),
+                     "SELECT colortype||','||byte2||','||byte3||','||byte4||','||byte5||','||byte6||','||"
+                     "byte7 FROM t_light_data WHERE profile=1 AND mode=" +
+                         std::to_string(mode));
   }
   std::string Field(int mode, const char* field) {
-    return QueryText(StorePath(), std::string("SELECT ") + field + " FROM t_light_data WHERE profile=1 AND mode=" +
-                                      std::to_string(mode));
+    return QueryText(StorePath(), std::string("SELECT ") + field +
+                                      " FROM t_light_data WHERE profile=1 AND mode=" + std::to_string(mode));
   }
   std::string AllRows() {
-    return QueryText(StorePath(), "SELECT group_concat(mode||':'||colortype||byte2||byte3||byte4||byte5||byte6||"
-                                  "byte7||sel, ' ') FROM t_light_data WHERE profile=1");
+    return QueryText(StorePath(),
+                     "SELECT group_concat(mode||':'||colortype||byte2||byte3||byte4||byte5||byte6||"
+                     "byte7||sel, ' ') FROM t_light_data WHERE profile=1");
   }
 };
 
@@ -103,9 +105,12 @@ TEST_F(LightPageTest, EveryRgbModeShowsItsGroupsWithItsStoredValues) {
   }
   // Even modes static, odd modes colourful; direction codes that pick the second radio.
   for (int mode = 1; mode <= 19; ++mode)
-    StoreMode(dlg, mode, {static_cast<uint8_t>(mode), static_cast<uint8_t>(mode % 2), 1, 2, 3,
-                          static_cast<uint8_t>(mode == 10 ? 2 : mode == 16 ? 1 : 0), static_cast<uint8_t>(mode % 6),
-                          static_cast<uint8_t>(5 - mode % 6)});
+    StoreMode(dlg, mode,
+              {static_cast<uint8_t>(mode), static_cast<uint8_t>(mode % 2), 1, 2, 3,
+               static_cast<uint8_t>(mode == 10   ? 2
+                                    : mode == 16 ? 1
+                                                 : 0),
+               static_cast<uint8_t>(mode % 6), static_cast<uint8_t>(5 - mode % 6)});
   for (int pass = 0; pass < 2; ++pass) {  // the second pass starts from mode 0
     for (int row = 0; row < 20; ++row) {
       const int mode = row < 19 ? row + 1 : 0;
@@ -147,7 +152,8 @@ TEST_F(LightPageTest, EveryRgbModeShowsItsGroupsWithItsStoredValues) {
 
 TEST_F(LightPageTest, EverySingleColourModeShowsItsSlidersAndDirections) {
   KeyboardDlg& dlg = Page(false);
-  const int texts[] = {200, 201, 202, 203, 204, 206, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219};
+  const int texts[] = {200, 201, 202, 203, 204, 206, 208, 209, 210,
+                       211, 212, 213, 214, 215, 216, 217, 218, 219};
   ASSERT_EQ(List(dlg)->GetItemCount(), 18);
   for (int row = 0; row < 18; ++row) {
     EXPECT_EQ(List(dlg)->GetItemText(row), KbText(texts[row]));
@@ -162,10 +168,14 @@ TEST_F(LightPageTest, EverySingleColourModeShowsItsSlidersAndDirections) {
       PickRow(dlg, row);
       EXPECT_EQ(dlg.QueuedTasks(), std::vector<int>{TaskSendLightMode});
       Ids want;
-      if (mode == 1) want = {106, 107};
-      else if (mode == 8) want = Join({Range(106, 109), {113, 114}});
-      else if (mode == 9 || mode == 14 || mode == 16) want = Join({Range(106, 109), {111, 112}});
-      else if (mode != 0) want = Range(106, 109);
+      if (mode == 1)
+        want = {106, 107};
+      else if (mode == 8)
+        want = Join({Range(106, 109), {113, 114}});
+      else if (mode == 9 || mode == 14 || mode == 16)
+        want = Join({Range(106, 109), {111, 112}});
+      else if (mode != 0)
+        want = Range(106, 109);
       if (mode != 0) want.insert(untouched.begin(), untouched.end());  // shown since the first load
       EXPECT_EQ(Shown(dlg), want);
       if (mode != 0) {
@@ -240,7 +250,8 @@ TEST_F(LightPageTest, EachColourSourceStoresTheCurrentModesColourOnly) {
   dlg.OnMessage(84, NOTIFY_EDIT_END, 0, 0);  // leaving the edit changes nothing
   EXPECT_EQ(dlg.QueuedTasks().size(), 5u) << "one task per change";
   EXPECT_EQ(Row(4), mode4);
-  for (const KeyItem& key : dlg.GetKeyView(kb_ids::kLightingView)->GetKeyItems()) EXPECT_EQ(key.color, 0x00FF0Cu);
+  for (const KeyItem& key : dlg.GetKeyView(kb_ids::kLightingView)->GetKeyItems())
+    EXPECT_EQ(key.color, 0x00FF0Cu);
 
   // A worker pass sends the stored colour in bytes 1-3.
   Drain(dlg);
@@ -355,7 +366,8 @@ TEST_F(LightPageTest, TheSleepRadiosStoreAndSendTheirIndexAndColourItsCaption) {
   const ARGB plain = dlg.m_textColor;
   constexpr ARGB kPicked = 0xFFFFE699;
   EXPECT_EQ(dlg.OnMessage(125, NOTIFY_CLICK, 0, 0), 1);
-  EXPECT_EQ(QueryText(StorePath(), "SELECT value FROM t_configdata WHERE profile=1 AND key='sleep_light'"), "3");
+  EXPECT_EQ(QueryText(StorePath(), "SELECT value FROM t_configdata WHERE profile=1 AND key='sleep_light'"),
+            "3");
   EXPECT_EQ(captions(), (std::vector<ARGB>{plain, plain, plain, kPicked}));
   EXPECT_EQ(dlg.QueuedTasks(), std::vector<int>{TaskSendSystemSettings});
   Drain(dlg);

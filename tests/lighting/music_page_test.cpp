@@ -34,15 +34,17 @@ class MusicPageTest : public KeyboardTest {
   static MSlider* Slider(KeyboardDlg& dlg, int id) { return dlg.GetControlAs<MSlider>(id); }
   static std::vector<int> ComboData(KeyboardDlg& dlg, int id) {
     std::vector<int> out;
-    for (int i = 0; i < Combo(dlg, id)->GetCount(); ++i) out.push_back(static_cast<int>(Combo(dlg, id)->GetItemData(i)));
+    for (int i = 0; i < Combo(dlg, id)->GetCount(); ++i)
+      out.push_back(static_cast<int>(Combo(dlg, id)->GetItemData(i)));
     return out;
   }
   std::string Column(int layerId, const char* column) {
-    return QueryText(StorePath(), std::string("SELECT ") + column + " FROM t_musiclayer_data WHERE layer_id=" +
-                                      std::to_string(layerId));
+    return QueryText(StorePath(), std::string("SELECT ") + column +
+                                      " FROM t_musiclayer_data WHERE layer_id=" + std::to_string(layerId));
   }
   std::string Selected() {
-    return QueryText(StorePath(), "SELECT group_concat(layer_id) FROM t_musiclayer_data WHERE profile=1 AND sel=1");
+    return QueryText(StorePath(),
+                     "SELECT group_concat(layer_id) FROM t_musiclayer_data WHERE profile=1 AND sel=1");
   }
   void StoreMode(KeyboardDlg& dlg, int id, int device, int fore, int amplitude, int back, int brightness) {
     MusicLayerRow row;
@@ -66,7 +68,8 @@ TEST_F(MusicPageTest, ControlsOfBothVariants) {
   for (bool rgb : {true, false}) {
     SCOPED_TRACE(rgb ? "rgb" : "single colour");
     KeyboardDlg& dlg = Page(rgb);
-    EXPECT_EQ(ComboData(dlg, kFore), rgb ? (std::vector<int>{9, 13, 14, 17, 19, 1, 2, 3, 4, 7, 5}) : (std::vector<int>{1}));
+    EXPECT_EQ(ComboData(dlg, kFore),
+              rgb ? (std::vector<int>{9, 13, 14, 17, 19, 1, 2, 3, 4, 7, 5}) : (std::vector<int>{1}));
     EXPECT_EQ(Combo(dlg, kFore)->GetItemText(0), KbText(rgb ? 679 : 671));
     EXPECT_EQ(ComboData(dlg, kBack), (std::vector<int>{0, 1, 2, 3, 4, 7, 5, 9, 13, 14, 17, 19}));
     EXPECT_EQ(Combo(dlg, kBack)->GetItemText(8), KbText(685));
@@ -131,7 +134,7 @@ TEST_F(MusicPageTest, TheSelectedModeIsShownAndHandedToTheAnalyser) {
   EXPECT_EQ(analyser.m_backScheme.load(), 9);
   EXPECT_EQ(analyser.m_backBrightness.load(), 40);
   EXPECT_EQ(HandOvers(), 1);
-  EXPECT_EQ(analyser.m_active.load(), 0);  // not on show
+  EXPECT_EQ(analyser.m_active.load(), 0);        // not on show
   EXPECT_EQ(audio_->counts().opens, opens + 1);  // showing a mode reopens capture
 
   dlg.m_curTab = TabMusic;
@@ -160,12 +163,14 @@ TEST_F(MusicPageTest, EachControlHandsItsValueOverThenStoresItsColumn) {
     int expected;
   };
   const Case cases[] = {
-      {kFore, [&] { Combo(dlg, kFore)->SetCurSel(3); }, [&] { return analyser.m_foreScheme.load(); }, "foremode", 17},
+      {kFore, [&] { Combo(dlg, kFore)->SetCurSel(3); }, [&] { return analyser.m_foreScheme.load(); },
+       "foremode", 17},
       {kAmplitude, [&] { Slider(dlg, kAmplitude)->SetPos(30); }, [&] { return analyser.m_gain.load(); },
        "fore_amplitude", 300},
-      {kBack, [&] { Combo(dlg, kBack)->SetCurSel(1); }, [&] { return analyser.m_backScheme.load(); }, "backmode", 1},
-      {kBrightness, [&] { Slider(dlg, kBrightness)->SetPos(35); }, [&] { return analyser.m_backBrightness.load(); },
-       "backb_right", 35},
+      {kBack, [&] { Combo(dlg, kBack)->SetCurSel(1); }, [&] { return analyser.m_backScheme.load(); },
+       "backmode", 1},
+      {kBrightness, [&] { Slider(dlg, kBrightness)->SetPos(35); },
+       [&] { return analyser.m_backBrightness.load(); }, "backb_right", 35},
       {kDevice, [&] { Combo(dlg, kDevice)->SetCurSel(0); }, [&] { return analyser.m_deviceIndex.load(); },
        "deviceindex", 0},
   };
@@ -232,8 +237,9 @@ TEST_F(MusicPageTest, ModesAreAddedDeletedAndRenamed) {
   List(dlg)->ModifyItemString(0, L"");
   dlg.OnMessage(kList, NOTIFY_EDIT_END, 0, 0);
   EXPECT_EQ(List(dlg)->GetItemText(0), L"Bass");
-  ASSERT_TRUE(Exec(StorePath(), "CREATE TRIGGER no_rename BEFORE UPDATE OF name ON t_musiclayer_data "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  ASSERT_TRUE(Exec(StorePath(),
+                   "CREATE TRIGGER no_rename BEFORE UPDATE OF name ON t_musiclayer_data "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   List(dlg)->ModifyItemString(0, L"Treble");
   std::wstring told;
   driver_.AnswerNextModal([&told](MDialog& box) {
@@ -487,7 +493,8 @@ TEST_F(MusicLiveColoursTest, BarsShowOnTheKeysOnScreen) {
   dlg.UpdateMusicKeyLevels();
   zuvi_testing::Driver::RunFor(5);
   const char* wanted = std::getenv("KELVANE_RENDER_DIR");
-  const std::string file = (wanted && *wanted ? std::string(wanted) + "/" : app_.path()) + "keyboard-music-live.png";
+  const std::string file =
+      (wanted && *wanted ? std::string(wanted) + "/" : app_.path()) + "keyboard-music-live.png";
   ASSERT_TRUE(dlg.RenderToPng(file)) << file;
   const QImage picture(QString::fromStdString(file));
   KeyboardCtrl* view = dlg.GetKeyView(kb_ids::kMusicView);

@@ -1,11 +1,10 @@
 // The custom light editors' exchange files: the written bytes, the file names an export makes, what
 // an import reads from edge files, and the rows an import stores.
-#include "lighting/SchemeFile.h"
-
 #include <gtest/gtest.h>
 
 #include "common/xml_detail.h"
 #include "common/xml_document.h"
+#include "lighting/SchemeFile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,7 +20,9 @@ CustomRgbRow Row(int keycode, int lightMode, int rgb, int type) {
   return row;
 }
 
-std::u16string U16(const std::string& text) { return xml_detail::ToUtf16(std::wstring(text.begin(), text.end())); }
+std::u16string U16(const std::string& text) {
+  return xml_detail::ToUtf16(std::wstring(text.begin(), text.end()));
+}
 
 TEST(SchemeFileTest, BothFormatsAreWrittenInTheirAttributeOrderWithEscapesAndEmptyKeys) {
   const std::vector<CustomRgbRow> rows = {Row(4, 7, 255, 3), Row(41, 1, -1, 0)};
@@ -50,7 +51,8 @@ TEST(SchemeFileTest, ExportNamesCarryTheTickAndAreMadeSafe) {
   // 100 CJK characters are 300 bytes of UTF-8: 66 fit in 200 bytes, whole.
   const std::wstring cjk(100, L'\x914D');
   EXPECT_EQ(scheme_file::ExportFileName(L"/d/", cjk, 1), L"/d/" + std::wstring(66, L'\x914D') + L"-1.xml");
-  EXPECT_EQ(scheme_file::ExportFileName(L"/d/", L"a" + cjk, 1), L"/d/a" + std::wstring(66, L'\x914D') + L"-1.xml");
+  EXPECT_EQ(scheme_file::ExportFileName(L"/d/", L"a" + cjk, 1),
+            L"/d/a" + std::wstring(66, L'\x914D') + L"-1.xml");
 }
 
 TEST(SchemeFileTest, ImportsReadTheEdgeFilesAsTheFormatSays) {
@@ -58,8 +60,8 @@ TEST(SchemeFileTest, ImportsReadTheEdgeFilesAsTheFormatSays) {
   const std::string head = "<?xml version=\"1.0\"?>";
   // A written file reads back with colour type 1 (and light mode 1 for colour schemes).
   const std::vector<CustomRgbRow> rows = {Row(4, 7, 255, 3), Row(5, 0, 9, 1)};
-  ASSERT_TRUE(scheme_file::ParseSchemeFile(Kind::kEffects,
-                                           scheme_file::BuildSchemeFile(Kind::kEffects, L"N", 42, rows), &scheme));
+  ASSERT_TRUE(scheme_file::ParseSchemeFile(
+      Kind::kEffects, scheme_file::BuildSchemeFile(Kind::kEffects, L"N", 42, rows), &scheme));
   EXPECT_EQ(scheme.name, L"N");
   EXPECT_EQ(scheme.value, 42);
   ASSERT_EQ(scheme.rows.size(), 2u);
@@ -68,8 +70,9 @@ TEST(SchemeFileTest, ImportsReadTheEdgeFilesAsTheFormatSays) {
   EXPECT_EQ(scheme.rows[0].light_type, 3);
   EXPECT_EQ(scheme.rows[0].colortype, 1);
   ASSERT_TRUE(scheme_file::ParseSchemeFile(
-      Kind::kColors, U16(head + "<customlightmode><lightinfo name='m' brightness='7x'/><keyinfo>"
-                                "<item keycode='4' rgbvalue='99999999999' type='-3'/></keyinfo></customlightmode>"),
+      Kind::kColors,
+      U16(head + "<customlightmode><lightinfo name='m' brightness='7x'/><keyinfo>"
+                 "<item keycode='4' rgbvalue='99999999999' type='-3'/></keyinfo></customlightmode>"),
       &scheme));
   EXPECT_EQ(scheme.value, 7);
   ASSERT_EQ(scheme.rows.size(), 1u);
@@ -83,12 +86,14 @@ TEST(SchemeFileTest, ImportsReadTheEdgeFilesAsTheFormatSays) {
   // keyinfo before lightinfo gives no keys; without lightinfo the name is empty and the value 0.
   ASSERT_TRUE(scheme_file::ParseSchemeFile(
       Kind::kEffects,
-      U16(head + "<customlight><keyinfo><item keycode='4'/></keyinfo><lightinfo name='k' speed='3'/></customlight>"),
+      U16(head +
+          "<customlight><keyinfo><item keycode='4'/></keyinfo><lightinfo name='k' speed='3'/></customlight>"),
       &scheme));
   EXPECT_EQ(scheme.name, L"k");
   EXPECT_TRUE(scheme.rows.empty());
   ASSERT_TRUE(scheme_file::ParseSchemeFile(
-      Kind::kEffects, U16(head + "<customlight><keyinfo><item keycode='4' lightmode='1'/></keyinfo></customlight>"),
+      Kind::kEffects,
+      U16(head + "<customlight><keyinfo><item keycode='4' lightmode='1'/></keyinfo></customlight>"),
       &scheme));
   EXPECT_EQ(scheme.name, L"");
   EXPECT_EQ(scheme.value, 0);
@@ -120,14 +125,16 @@ bool ReadScheme(Kind kind, const std::string& path, scheme_file::Scheme* out) {
 TEST(SchemeFileTest, AUtf16FileWithItsMarkReadsAsItsUtf8Form) {
   testing_support::TempDir dir;
   // "Näht ✓" in both encodings: the name carries characters outside ASCII and the BMP's upper half.
-  const std::string utf8 = "<?xml version=\"1.0\"?>\r\n<customlightmode><lightinfo name=\"N\xC3\xA4ht \xE2\x9C\x93\" "
-                           "brightness=\"6\"/><keyinfo><item keycode=\"4\" rgbvalue=\"16711680\" type=\"2\"/>"
-                           "<item keycode=\"26\" rgbvalue=\"255\" type=\"0\"/></keyinfo></customlightmode>";
-  const std::u16string units = xml_detail::ToUtf16(L"<?xml version=\"1.0\"?>\r\n<customlightmode><lightinfo "
-                                                   L"name=\"N\u00E4ht \u2713\" brightness=\"6\"/><keyinfo><item "
-                                                   L"keycode=\"4\" rgbvalue=\"16711680\" type=\"2\"/><item "
-                                                   L"keycode=\"26\" rgbvalue=\"255\" type=\"0\"/></keyinfo>"
-                                                   L"</customlightmode>");
+  const std::string utf8 =
+      "<?xml version=\"1.0\"?>\r\n<customlightmode><lightinfo name=\"N\xC3\xA4ht \xE2\x9C\x93\" "
+      "brightness=\"6\"/><keyinfo><item keycode=\"4\" rgbvalue=\"16711680\" type=\"2\"/>"
+      "<item keycode=\"26\" rgbvalue=\"255\" type=\"0\"/></keyinfo></customlightmode>";
+  const std::u16string units = xml_detail::ToUtf16(
+      L"<?xml version=\"1.0\"?>\r\n<customlightmode><lightinfo "
+      L"name=\"N\u00E4ht \u2713\" brightness=\"6\"/><keyinfo><item "
+      L"keycode=\"4\" rgbvalue=\"16711680\" type=\"2\"/><item "
+      L"keycode=\"26\" rgbvalue=\"255\" type=\"0\"/></keyinfo>"
+      L"</customlightmode>");
   std::string utf16 = "\xFF\xFE";
   for (char16_t unit : units) {
     utf16.push_back(static_cast<char>(unit & 0xFF));

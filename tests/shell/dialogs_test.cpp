@@ -1,8 +1,9 @@
 // The common dialogs as the windows reach them: answers given by the test driver, in order, and a
 // dialog nobody answered counts as cancelled and is reported.
+#include "platform/qt/dialogs.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/qt/dialogs.h"
 #include "zuvi/testing/driver.h"
 
 using zuvi_testing::Driver;

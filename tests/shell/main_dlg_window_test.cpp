@@ -5,8 +5,8 @@
 
 #include "platform/autostart.h"
 #include "platform/process.h"
-#include "shell/window_messages.h"
 #include "shell/main_sys_set_dlg.h"
+#include "shell/window_messages.h"
 #include "tests/shell/main_dlg_support.h"
 #include "zuvi/buttons.h"
 #include "zuvi/menu.h"

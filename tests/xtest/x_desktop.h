@@ -12,14 +12,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,9 +114,9 @@ class Desktop {
   // owns the tray selection.
   std::unique_ptr<SessionProgram> StartTray(const std::string& display) {
     auto tray = std::make_unique<SessionProgram>(
-        display, std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                          "pixel", "--width", "100", "--heighttype", "pixel", "--height",
-                                          "32"});
+        display,
+        std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "100", "--heighttype", "pixel", "--height", "32"});
     if (!tray->Started() || !WaitUntil([&] { return TrayOwner() != None; }, 20000)) return nullptr;
     return tray;
   }

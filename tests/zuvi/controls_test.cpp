@@ -1,8 +1,8 @@
 // Controls: the factory, first-id lookup, notification codes, values set from code, input to
 // disabled or hidden controls, and containers.
-#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <thread>
 
 #include "tests/zuvi/recording_dialog.h"
@@ -150,7 +150,8 @@ TEST_F(ControlsTest, ListsReportSelectionClickRightClickAndTheEndOfRenaming) {
       (std::vector<Notification>{{66, NOTIFY_SELCHANGE, 1}, {66, NOTIFY_CLICK, 1}, {66, NOTIFY_CLICK, 1}}));
   window.notifications.clear();
   EXPECT_TRUE(list->UserClickRow(0, true));  // another row: its selection is reported first
-  EXPECT_EQ(window.notifications, (std::vector<Notification>{{66, NOTIFY_SELCHANGE, 0}, {66, NOTIFY_RCLICK, 0}}));
+  EXPECT_EQ(window.notifications,
+            (std::vector<Notification>{{66, NOTIFY_SELCHANGE, 0}, {66, NOTIFY_RCLICK, 0}}));
   EXPECT_EQ(list->GetCurData(), 11);
   window.notifications.clear();
   EXPECT_TRUE(list->UserClickRow(0, true));  // the selected row
@@ -206,7 +207,8 @@ TEST_F(ControlsTest, ACaptureFieldTakesTabEnterAndEscAndSwitchesBackToText) {
   EXPECT_EQ(edit->GetTitle(), L"abc");
   window.notifications.clear();
   EXPECT_TRUE(Driver::KeyDownOn(window, 241, 13));
-  EXPECT_EQ(window.notifications, (std::vector<Notification>{{241, NOTIFY_EDIT_END, 0}})) << "a text field finishes";
+  EXPECT_EQ(window.notifications, (std::vector<Notification>{{241, NOTIFY_EDIT_END, 0}}))
+      << "a text field finishes";
 }
 
 TEST_F(ControlsTest, RecordListSwapsRowsAndTheSelectionFollows) {

@@ -13,8 +13,8 @@
 #include "zuvi/key_func_control.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/lcd_view_list.h"
-#include "zuvi/manager.h"
 #include "zuvi/list_box.h"
+#include "zuvi/manager.h"
 #include "zuvi/tab.h"
 #include "zuvi/testing/driver.h"
 

@@ -45,7 +45,8 @@ TEST(KeyLabel, TheWholeLabelLiesInsideItsKey) {
     }
     const QRect ink = Ink(image);
     EXPECT_FALSE(ink.isEmpty()) << c.text;
-    EXPECT_TRUE(c.box.toAlignedRect().adjusted(-1, -1, 1, 1).contains(ink)) << c.text << " " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_TRUE(c.box.toAlignedRect().adjusted(-1, -1, 1, 1).contains(ink))
+        << c.text << " " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GE(fit.font.pixelSize(), 7) << c.text;
     // Not one letter is left out.
     if (c.oneLine) {

@@ -338,8 +338,8 @@ TEST_F(KeyboardCtrlTest, InPerKeyModeAClickTogglesTheKeysCheckOtherwiseItOnlyPic
   EXPECT_EQ(checks(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(view->GetCurrentKey(), kB);
   Driver::RunFor(5);
-  const std::vector<Notification> expected{{70, NOTIFY_CLICK, kA}, {70, NOTIFY_CLICK, kB},
-                                           {70, NOTIFY_RCLICK, kA}, {70, NOTIFY_CLICK, kB}};
+  const std::vector<Notification> expected{
+      {70, NOTIFY_CLICK, kA}, {70, NOTIFY_CLICK, kB}, {70, NOTIFY_RCLICK, kA}, {70, NOTIFY_CLICK, kB}};
   EXPECT_EQ(window.notifications, expected) << "the clicks still report";
 }
 
@@ -351,9 +351,9 @@ TEST_F(KeyboardCtrlTest, ALightModeDrawsEachKeysLightAtItsCentre) {
   view->AddKeyItem(L"", L"", kA, RECT{0, 0, 20, 20}, L"");
   view->AddKeyItem(L"", L"", kB, RECT{25, 0, 45, 20}, L"");
   view->AddKeyItem(L"", L"", kWide, RECT{0, 20, 50, 40}, L"");
-  view->SetCustomModeColor(kA, 0x0000FF);  // red
-  view->SetCustomModeColor(kB, 0xFF0000);  // blue
-  view->SetItemLight(2, 0x00FF00, 7, 128);  // green at half its level
+  view->SetCustomModeColor(kA, 0x0000FF);             // red
+  view->SetCustomModeColor(kB, 0xFF0000);             // blue
+  view->SetItemLight(2, 0x00FF00, 7, 128);            // green at half its level
   const QPoint a(92, 25), b(155, 25), space(92, 75);  // the centres, control-relative
   view->SetKeyboardCtrlMode(20);
   ASSERT_TRUE(Draw().save(QString::fromStdString(file)));

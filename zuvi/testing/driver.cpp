@@ -83,7 +83,8 @@ std::string Blocked(const MWindow& window, QWidget* target) {
 
 // Checks that a mouse event at window-client `point` of `window` reaches `target` (or a widget
 // inside it; with `exact`, `target` itself) and says where to send it.
-bool AimAt(const MWindow& window, QWidget* target, POINT point, bool exact, const std::string& what, Aim* aim) {
+bool AimAt(const MWindow& window, QWidget* target, POINT point, bool exact, const std::string& what,
+           Aim* aim) {
   // Whatever the event loop would have done before the user's input arrives is done first.
   QCoreApplication::sendPostedEvents();
   if (std::string why = Blocked(window, target); !why.empty()) return Refuse(what, why);
@@ -143,7 +144,7 @@ Qt::Key QtKeyOf(int vk) {
       for (int key = first; key <= last; ++key)
         if (WPARAM code = zuvi_internal::VirtualKeyOf(key)) table.emplace(code, static_cast<Qt::Key>(key));
     };
-    add(0x20, 0x7E);                // printable keys
+    add(0x20, 0x7E);                  // printable keys
     add(Qt::Key_Escape, 0x010000FF);  // function and editing keys
     return table;
   }();
@@ -266,7 +267,9 @@ Driver::~Driver() {
 
 bool Driver::Click(MDialog& window, int id) { return ClickControl(window, id, nullptr, Qt::LeftButton); }
 
-bool Driver::RightClick(MDialog& window, int id) { return ClickControl(window, id, nullptr, Qt::RightButton); }
+bool Driver::RightClick(MDialog& window, int id) {
+  return ClickControl(window, id, nullptr, Qt::RightButton);
+}
 
 bool Driver::ClickAt(MDialog& window, int id, POINT clientPoint) {
   return ClickControl(window, id, &clientPoint, Qt::LeftButton);
@@ -341,7 +344,8 @@ bool Driver::FinishEdit(MDialog& window, int id, const std::wstring& text) {
 }
 
 bool Driver::Focus(MDialog& window, int id) {
-  if (!dynamic_cast<MEdit*>(window.GetControl(id))) return Refuse(ControlName(window, id), "it is not an edit");
+  if (!dynamic_cast<MEdit*>(window.GetControl(id)))
+    return Refuse(ControlName(window, id), "it is not an edit");
   return FocusControl(window, id) != nullptr;
 }
 

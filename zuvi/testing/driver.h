@@ -1,6 +1,7 @@
 // The test driver: clicks, selects, types, presses keys and answers prompts, menus and file
-// dialogs the way a user would, through the event path of the window system. Every wait is bounded: a modal loop that is still running after
-// the watchdog time fails the current test with a description of the open windows and ends.
+// dialogs the way a user would, through the event path of the window system. Every wait is bounded: a modal
+// loop that is still running after the watchdog time fails the current test with a description of the open
+// windows and ends.
 #pragma once
 
 #include <deque>

@@ -1,9 +1,10 @@
 // Raw input records as message parameters, the fixed key names, and the fake service's
 // subscriptions.
+#include "platform/input/raw_input.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/input/key_names.h"
-#include "platform/input/raw_input.h"
 
 namespace {
 
@@ -39,11 +40,12 @@ TEST(RawInputTest, KeyNamesAreFixedAndEnglish) {
     int key;
     const wchar_t* name;
   };
-  for (const Case& c : {Case{'A', L"A"}, Case{'Z', L"Z"}, Case{'0', L"0"}, Case{112, L"F1"}, Case{135, L"F24"},
-                        Case{8, L"Backspace"}, Case{13, L"Enter"}, Case{27, L"Esc"}, Case{32, L"Space"},
-                        Case{34, L"Page Down"}, Case{46, L"Delete"}, Case{96, L"Num 0"}, Case{105, L"Num 9"},
-                        Case{110, L"Num Del"}, Case{186, L";"}, Case{192, L"`"}, Case{222, L"'"}, Case{226, L"\\"},
-                        Case{7, L""}, Case{136, L""}, Case{0, L""}, Case{300, L""}})
+  for (const Case& c : {Case{'A', L"A"},     Case{'Z', L"Z"},        Case{'0', L"0"},     Case{112, L"F1"},
+                        Case{135, L"F24"},   Case{8, L"Backspace"},  Case{13, L"Enter"},  Case{27, L"Esc"},
+                        Case{32, L"Space"},  Case{34, L"Page Down"}, Case{46, L"Delete"}, Case{96, L"Num 0"},
+                        Case{105, L"Num 9"}, Case{110, L"Num Del"},  Case{186, L";"},     Case{192, L"`"},
+                        Case{222, L"'"},     Case{226, L"\\"},       Case{7, L""},        Case{136, L""},
+                        Case{0, L""},        Case{300, L""}})
     EXPECT_EQ(KeyName(c.key), c.name) << c.key;
 }
 
