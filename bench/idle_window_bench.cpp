@@ -34,12 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard/KeyboardDlg.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard_world.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
 #include "platform/audio/fake/fake_audio_backend.h"
 #include "tone_packet.h"
 #include "zuvi/custom_light_mode.h"

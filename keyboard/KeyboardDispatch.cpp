@@ -6,9 +6,8 @@
 
 #include "common/strings.h"
 #include "keyboard/KeyboardDlg.h"
+#include "keyboard/LcdPageIds.h"
 #include "keyboard/PageRoutes.h"
-#include "lighting/LcdPageIds.h"
-#include "lighting/Visualizer.h"
 #include "shell/window_messages.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"
@@ -223,7 +222,7 @@ void KeyboardDlg::LeavePage(int tab) {
       break;
     case TabMusic:
       ShowControl(*this, kCaptionMusic, false);
-      m_visualizer->m_active.store(0);
+      SetMusicAnalyserActive(false);
       break;
     case TabSettings:
       ShowControl(*this, kCaptionSettings, false);
@@ -266,7 +265,7 @@ void KeyboardDlg::EnterPage(int tab) {
     case TabMusic:
       icon(L"icon//icon_music.png");
       ShowControl(*this, kCaptionMusic, true);
-      m_visualizer->m_active.store(1);
+      SetMusicAnalyserActive(true);
       break;
     case TabSettings:
       icon(L"icon//icon_config.png");

@@ -9,9 +9,8 @@
 #include "common/strings.h"
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardLog.h"
+#include "keyboard/LcdPageIds.h"
 #include "keyboard/RawInput.h"
-#include "lighting/LcdPageIds.h"
-#include "lighting/Visualizer.h"
 #include "platform/hid/hid_backend.h"
 #include "zuvi/manager.h"
 #include "zuvi/tab.h"
@@ -46,13 +45,13 @@ KeyboardDlg::KeyboardDlg(const std::wstring& deviceName, int deviceIndex, const 
       m_deviceName(deviceName),
       m_identify(identify),
       m_lcdColorButton(kb_ids::kScreenColorButton1),
-      m_visualizer(std::make_unique<Visualizer>()),
+      m_visualizer(NewMusicAnalyser()),
       m_layoutMaps(std::make_shared<const KeyLayoutMaps>()) {}
 
 KeyboardDlg::~KeyboardDlg() {
   // A window that was never ended through its slot is ended here, while every member still exists.
   StopWorkerAndListener();
-  m_visualizer->Stop();
+  StopMusicAnalyser();
   UnregisterRawInput(GetSafeHwnd());
   if (GetSafeHwnd()) MWindow::DestroyWindow();
   if (m_configDB.opened) m_configDB.db.Close();
@@ -217,7 +216,7 @@ void KeyboardDlg::StopWorkerAndListener() {
 
 bool KeyboardDlg::DestroyWindow() {
   StopWorkerAndListener();
-  m_visualizer->Stop();  // after the worker, which reads its pictures
+  StopMusicAnalyser();
   UnregisterRawInput(GetSafeHwnd());
   return MDialog::DestroyWindow();
 }

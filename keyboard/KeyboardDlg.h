@@ -585,9 +585,17 @@ class KeyboardDlg : public MDialog, public KeyboardWindow {
   std::atomic<std::uint8_t> m_lcdDirty{0};
   int m_lcdColorButton;                    // the screen page's default colour button in use
   std::atomic<bool> m_lcdEditMode{false};  // button 335: the slot and frame controls stay locked
-  // The audio analyser of the music page (its rendering follows the music tab). Made and ended in
-  // KeyboardDlg.cpp: the window's header leaves the analyser's own headers to those that use it.
-  std::unique_ptr<Visualizer> m_visualizer;
+  // The audio analyser of the music page (its rendering follows the music tab). It is made, paused
+  // and ended by the music page (lighting/MusicPage.cpp): the window itself knows it only by name.
+  struct MusicAnalyserDeleter {
+    void operator()(Visualizer* analyser) const;
+  };
+  std::unique_ptr<Visualizer, MusicAnalyserDeleter> m_visualizer;
+  static std::unique_ptr<Visualizer, MusicAnalyserDeleter> NewMusicAnalyser();
+  // Whether the analyser turns what is played into key colours (only while the music tab is open).
+  void SetMusicAnalyserActive(bool active);
+  // Ends the analyser's thread; after the worker, which reads its pictures.
+  void StopMusicAnalyser();
 
  protected:
   // Makes the key view `id` (a KeyboardCtrl) in `page`; null when it could not be made.

@@ -2,12 +2,12 @@
 // key layout from KeyboardLayout.xml given to the key views and published as the index maps.
 #include "common/folders.h"
 #include "common/strings.h"
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // light effect editor. The inputs are gathered here; the device layer builds and sends.
 #include "device/HidDeviceManager.h"
 #include "device/LightingPackets.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
+#include "keyboard/LightPageIds.h"
 
 namespace {
 

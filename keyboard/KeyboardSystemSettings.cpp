@@ -4,7 +4,7 @@
 #include "device/HidDeviceManager.h"
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/KeyboardLog.h"
-#include "lighting/LcdPageIds.h"
+#include "keyboard/LcdPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"

@@ -8,14 +8,13 @@
 #include "common/folders.h"
 #include "common/strings.h"
 #include "device/HidDeviceManager.h"
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard/KeyboardLog.h"
+#include "keyboard/LightPageIds.h"
 #include "keyboard/MacroPageControls.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard/PageRoutes.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
-#include "lighting/Visualizer.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -272,7 +271,7 @@ int KeyboardDlg::FactoryReset() {
     language->SetCurData(kEnglish);
     SendLanguage(m_hwndMain, static_cast<int>(language->GetCurData()));
   }
-  if (m_hasMusic) m_visualizer->m_active.store(0);
+  if (m_hasMusic) SetMusicAnalyserActive(false);
   if (m_hasCustomLightMode) {
     if (CustomLightMode* view = GetCustomLightView(kb_ids::kCustomLightModeView)) {
       view->ResetAllItemCheck(false);

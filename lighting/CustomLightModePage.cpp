@@ -2,10 +2,10 @@
 // The scheme in use ("cur_customlightmode") is what the keyboard shows: selecting or creating one,
 // and storing or clearing it, queue its send. Colour edits live in the view until stored.
 #include "common/strings.h"
+#include "keyboard/CustomLightModePageIds.h"
 #include "keyboard/PageControls.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
-#include "lighting/CustomLightModePageIds.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/views.h"

@@ -3,11 +3,11 @@
 // keyboard. Edits live in the view until the checked keys are stored; nothing is queued here.
 #include <chrono>
 
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard/KeyboardText.h"
 #include "keyboard/PageControls.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
-#include "lighting/CustomLightPageIds.h"
 #include "zuvi/list_box.h"
 #include "zuvi/range_controls.h"
 #include "zuvi/static_controls.h"

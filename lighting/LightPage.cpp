@@ -8,12 +8,12 @@
 
 #include "common/strings.h"
 #include "keyboard/KeyboardText.h"
+#include "keyboard/LightPageIds.h"
 #include "keyboard/PageControls.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/CustomEditorSteps.h"
 #include "lighting/LightColor.h"
 #include "lighting/LightModeTable.h"
-#include "lighting/LightPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/keyboard_ctrl.h"

@@ -13,10 +13,10 @@
 #include "device/LightingPackets.h"
 #include "keyboard/KeyboardLog.h"
 #include "keyboard/KeyboardText.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard/PageControls.h"
 #include "keyboard/PageRoutes.h"
 #include "lighting/MusicKeys.h"
-#include "lighting/MusicPageIds.h"
 #include "lighting/Visualizer.h"
 #include "zuvi/combo.h"
 #include "zuvi/list_box.h"
@@ -114,6 +114,16 @@ int SelectedModeId(const KeyboardDlg& dlg) {
 }
 
 }  // namespace
+
+std::unique_ptr<Visualizer, KeyboardDlg::MusicAnalyserDeleter> KeyboardDlg::NewMusicAnalyser() {
+  return std::unique_ptr<Visualizer, MusicAnalyserDeleter>(new Visualizer);
+}
+
+void KeyboardDlg::MusicAnalyserDeleter::operator()(Visualizer* analyser) const { delete analyser; }
+
+void KeyboardDlg::SetMusicAnalyserActive(bool active) { m_visualizer->m_active.store(active ? 1 : 0); }
+
+void KeyboardDlg::StopMusicAnalyser() { m_visualizer->Stop(); }
 
 void KeyboardDlg::CreateMusicPage() {
   MControl* page = GetControl(kb_ids::kPageMusic);

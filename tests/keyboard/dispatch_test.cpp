@@ -5,12 +5,12 @@
 #include <set>
 
 #include "frame_support.h"
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
+#include "keyboard/LcdPageIds.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard/PageRoutes.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LcdPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/image_view.h"
 #include "zuvi/list_box.h"

@@ -1,8 +1,8 @@
 // The keyboard window's frame: tab items under the capability bytes, page builders and layouts
 // in order and under their gates, frame rectangles at two window sizes, the pinned settings item.
 #include "frame_support.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 #include "zuvi/tab.h"
 
 namespace kb_test {

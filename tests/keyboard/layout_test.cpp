@@ -1,10 +1,10 @@
 // The window's glue to the data files: capabilities from device.xml, and the key layout given to
 // the key views and published as the index maps.
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
 
 namespace kb_test {
 namespace {

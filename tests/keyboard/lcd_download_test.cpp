@@ -6,8 +6,8 @@
 #include <future>
 
 #include "device/LcdAnimation.h"
+#include "keyboard/LcdPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/LcdPageIds.h"
 #include "zuvi/lcd_view_list.h"
 
 namespace kb_test {

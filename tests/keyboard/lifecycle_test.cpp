@@ -10,9 +10,9 @@
 #include <atomic>
 
 #include "common/lang_text.h"
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
 #include "zuvi/tab.h"
 
 namespace kb_test {

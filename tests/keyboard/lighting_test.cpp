@@ -4,9 +4,9 @@
 // RGB and on single-colour keyboards.
 #include "device/DevicePacket.h"
 #include "device/LightingPackets.h"
+#include "keyboard/CustomLightPageIds.h"
+#include "keyboard/LightPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightPageIds.h"
-#include "lighting/LightPageIds.h"
 
 namespace kb_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/lang_text.h"
 #include "frame_support.h"
-#include "lighting/LightPageIds.h"
+#include "keyboard/LightPageIds.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/tab.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/lang_text.h"
+#include "keyboard/CustomLightModePageIds.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/CustomLightPageIds.h"
 #include "platform/autostart.h"
 #include "shell/ui_message_box.h"
 #include "shell/window_messages.h"

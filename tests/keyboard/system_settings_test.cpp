@@ -1,7 +1,7 @@
 // The system-settings and clock transactions as the window sends them: inputs from the store and
 // the screen slot list, every byte, read-back and pacing, and no interleaving between senders.
+#include "keyboard/LcdPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/LcdPageIds.h"
 #include "zuvi/lcd_view_list.h"
 #include "zuvi/list_box.h"
 

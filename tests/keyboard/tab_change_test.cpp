@@ -1,7 +1,7 @@
 // Tab changes: the leaving and entering steps of each page, their order, re-selection, the
 // restore at opening through the same path, and what a click queues.
 #include "frame_support.h"
-#include "lighting/LcdPageIds.h"
+#include "keyboard/LcdPageIds.h"
 #include "lighting/Visualizer.h"
 #include "zuvi/lcd_view_list.h"
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
+#include "keyboard/LcdPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/LcdPageIds.h"
 #include "zuvi/lcd_view_list.h"
 #include "zuvi/list_box.h"
 

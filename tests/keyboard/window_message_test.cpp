@@ -1,7 +1,7 @@
 // Window messages of the keyboard window, the Enter key of the screen page and the drag of the
 // main window.
 #include "frame_support.h"
-#include "lighting/LcdPageIds.h"
+#include "keyboard/LcdPageIds.h"
 #include "shell/window_messages.h"
 
 namespace kb_test {

@@ -21,6 +21,15 @@ foreach(file IN LISTS platform_files)
   check_file(${file} "common;storage;device;zuvi;shell;keyboard;lighting;blocker")
 endforeach()
 
+# The keyboard window knows its lighting pages through its own header (they are its members) and
+# their route tables, never by their files: keyboard/ and shell/ include nothing from lighting/, so
+# the two folders never include each other.
+file(GLOB window_files ${SOURCE_DIR}/keyboard/*.cpp ${SOURCE_DIR}/keyboard/*.h ${SOURCE_DIR}/shell/*.cpp
+     ${SOURCE_DIR}/shell/*.h)
+foreach(file IN LISTS window_files)
+  check_file(${file} "lighting")
+endforeach()
+
 string(REPLACE "|" ";" lighting_sources "${LIGHTING_SOURCES}")
 if(NOT lighting_sources)
   message(FATAL_ERROR "no lighting library sources given")

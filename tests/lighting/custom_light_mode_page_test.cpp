@@ -8,8 +8,8 @@
 
 #include "common/lang_text.h"
 #include "common/strings.h"
+#include "keyboard/CustomLightModePageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightModePageIds.h"
 #include "platform/qt/dialogs.h"
 #include "shell/ui_message_box.h"
 #include "tests/support/temp_dir.h"

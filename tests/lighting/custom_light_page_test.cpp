@@ -5,8 +5,8 @@
 
 #include "common/lang_text.h"
 #include "common/strings.h"
+#include "keyboard/CustomLightPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightPageIds.h"
 #include "platform/qt/dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "zuvi/buttons.h"

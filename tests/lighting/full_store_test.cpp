@@ -8,12 +8,12 @@
 #include <functional>
 
 #include "common/lang_text.h"
+#include "keyboard/CustomLightModePageIds.h"
 #include "keyboard/KeyboardText.h"
+#include "keyboard/LcdPageIds.h"
+#include "keyboard/LightPageIds.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/CustomLightModePageIds.h"
-#include "lighting/LcdPageIds.h"
-#include "lighting/LightPageIds.h"
-#include "lighting/MusicPageIds.h"
 #include "shell/ui_message_box.h"
 #include "zuvi/buttons.h"
 #include "zuvi/combo.h"

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "keyboard/LcdPageIds.h"
 #include "lcd_fixture.h"
 #include "lighting/LcdDialogs.h"
-#include "lighting/LcdPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/lcd_palettes.h"

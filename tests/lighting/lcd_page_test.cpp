@@ -3,8 +3,8 @@
 #include <QImage>
 #include <set>
 
+#include "keyboard/LcdPageIds.h"
 #include "lcd_fixture.h"
-#include "lighting/LcdPageIds.h"
 #include "zuvi/buttons.h"
 
 namespace kb_test {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "keyboard/KeyboardText.h"
+#include "keyboard/LightPageIds.h"
 #include "keyboard_fixture.h"
-#include "lighting/LightPageIds.h"
 #include "zuvi/buttons.h"
 #include "zuvi/edit.h"
 #include "zuvi/list_box.h"

@@ -8,9 +8,9 @@
 
 #include "device/KeyCodes.h"
 #include "keyboard/KeyboardText.h"
+#include "keyboard/MusicPageIds.h"
 #include "keyboard_fixture.h"
 #include "lighting/MusicKeys.h"
-#include "lighting/MusicPageIds.h"
 #include "lighting/Visualizer.h"
 #include "shell/ui_message_box.h"
 #include "support/pulse_server.h"
