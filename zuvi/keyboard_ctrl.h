@@ -59,6 +59,9 @@ struct KeyItem {
 namespace key_label {
 struct Kept;
 }
+namespace still_layer {
+class Layer;
+}
 
 class KeyboardCtrl : public MControlFont {
  public:
@@ -193,4 +196,6 @@ class KeyboardCtrl : public MControlFont {
   bool perKeyMode_ = false;
   // The picture and the label fits kept between paints (UI thread).
   std::unique_ptr<key_label::Kept> kept_;
+  // The background, picture and key faces kept between paints (UI thread).
+  std::unique_ptr<still_layer::Layer> still_;
 };
