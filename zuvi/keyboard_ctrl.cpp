@@ -425,15 +425,17 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   auto keyRect = [&](const KeyItem& item) {
     return MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
   };
-  // The background, the picture and (without a picture) every key's face: what no light or mark
-  // changes.
-  auto drawStill = [&](QPainter& p) {
+  auto drawBackdrop = [&](QPainter& p) {
     if ((background >> 24) != 0) p.fillRect(area, ToQColor(background));
     if (m.scale > 0 && !picture.isNull()) {
       // The picture fills the mapped area of the layout's size.
       const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
       p.drawImage(QRectF(origin.x(), origin.y(), w, h), picture);
     }
+  };
+  // The backdrop and (without a picture) every key's face: what no light or mark changes.
+  auto drawStill = [&](QPainter& p) {
+    drawBackdrop(p);
     if (m.scale <= 0 || !picture.isNull()) return;
     p.setPen(QPen(outline, 1));
     p.setBrush(face);
@@ -470,12 +472,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     }
   }
   const bool layered = stillFirst && still_->Place(painter, area, drawn, still, drawStill);
-  if (!layered && (background >> 24) != 0) painter.fillRect(area, ToQColor(background));
-  if (!layered && m.scale > 0 && !picture.isNull()) {
-    // The picture fills the mapped area of the layout's size.
-    const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
-    painter.drawImage(QRectF(origin.x(), origin.y(), w, h), picture);
-  }
+  if (!layered) drawBackdrop(painter);  // and each face just before its key's marks
   const QColor text = ToQColor(textColor);
   const QColor checkFill(0x3C, 0x8C, 0xE6, 0x90);
   const QColor checkLine(0x3C, 0x8C, 0xE6);
@@ -488,7 +485,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     const KeyItem& item = items[k];
     const size_t index = indices[k];
     if (m.scale <= 0) break;
-    const QRectF key = MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
+    const QRectF key = keyRect(item);
     if (key.width() <= 0 || key.height() <= 0) continue;
     const double radius = std::min(4.0, key.height() / 6);
     if (picture.isNull() && !layered) {
