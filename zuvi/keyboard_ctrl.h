@@ -20,7 +20,8 @@
 //
 // Every operation may be called from any thread; the state is kept under the control's lock and
 // drawn on the UI thread. A change of lights draws again only the keys whose shown light changed;
-// setting the same lights again draws nothing. Operations by key code change every item with that code; an unknown
+// setting the same lights again draws nothing. The background, picture and key faces are drawn
+// once and copied on later paints while they and what lies beneath the control stay the same. Operations by key code change every item with that code; an unknown
 // code changes nothing.
 #pragma once
 
