@@ -10,6 +10,7 @@
 #include "zuvi/internal.h"
 #include "zuvi/key_label.h"
 #include "zuvi/light_effect.h"
+#include "zuvi/still_layer.h"
 
 using namespace zuvi_internal;
 
@@ -80,7 +81,8 @@ bool LightsShown(int mode) { return mode == kDisplayMode || (mode > 0 && mode < 
 
 }  // namespace
 
-KeyboardCtrl::KeyboardCtrl() : kept_(std::make_unique<key_label::Kept>()) {}
+KeyboardCtrl::KeyboardCtrl()
+    : kept_(std::make_unique<key_label::Kept>()), still_(std::make_unique<still_layer::Layer>()) {}
 
 KeyboardCtrl::~KeyboardCtrl() = default;
 
@@ -389,6 +391,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
   const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
   std::vector<KeyItem> items;
   std::vector<size_t> indices;  // of `items` in items_
+  std::vector<double> layout;   // every item's place, for the kept still parts
   std::wstring image, tip;
   ARGB background, textColor;
   int current;
@@ -406,6 +409,11 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
       }
     }
     if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
+    layout.reserve(items_.size() * 4);
+    for (const KeyItem& item : items_)
+      layout.insert(layout.end(),
+                    {static_cast<double>(item.rect.left), static_cast<double>(item.rect.top),
+                     static_cast<double>(item.rect.right), static_cast<double>(item.rect.bottom)});
     image = keyboardImage_;
     tip = tip_;
     background = background_;
@@ -413,17 +421,67 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     current = current_;
     mode = mode_;
   }
-  if ((background >> 24) != 0) painter.fillRect(area, ToQColor(background));
   const QPointF origin(area.left() + m.x, area.top() + m.y);
   const QImage& picture = kept_->Picture(image);
-  if (m.scale > 0 && !picture.isNull()) {
-    // The picture fills the mapped area of the layout's size.
-    const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
-    painter.drawImage(QRectF(origin.x(), origin.y(), w, h), picture);
-  }
-  const QColor text = ToQColor(textColor);
   const QColor outline(0x8A, 0x90, 0x99);
   const QColor face(0x2A, 0x2E, 0x34);
+  auto keyRect = [&](const KeyItem& item) {
+    return MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
+  };
+  auto drawBackdrop = [&](QPainter& p) {
+    if ((background >> 24) != 0) p.fillRect(area, ToQColor(background));
+    if (m.scale > 0 && !picture.isNull()) {
+      // The picture fills the mapped area of the layout's size.
+      const double w = (area.width() - 2 * m.x), h = (area.height() - 2 * m.y);
+      p.drawImage(QRectF(origin.x(), origin.y(), w, h), picture);
+    }
+  };
+  // The backdrop and (without a picture) every key's face: what no light or mark changes.
+  auto drawStill = [&](QPainter& p) {
+    drawBackdrop(p);
+    if (m.scale <= 0 || !picture.isNull()) return;
+    p.setPen(QPen(outline, 1));
+    p.setBrush(face);
+    for (const KeyItem& item : items) {
+      const QRectF key = keyRect(item);
+      if (key.width() <= 0 || key.height() <= 0) continue;
+      const double radius = std::min(4.0, key.height() / 6);
+      p.drawRoundedRect(key, radius, radius);
+    }
+  };
+  // The faces may all go first only where no key's lights, marks or label reach the pixels of a
+  // face drawn after it.
+  bool stillFirst = true;
+  std::vector<double> still{static_cast<double>(area.width()),
+                            static_cast<double>(area.height()),
+                            static_cast<double>(background),
+                            static_cast<double>(picture.cacheKey()),
+                            static_cast<double>(picture.isNull()),
+                            static_cast<double>(painter.renderHints()),
+                            m.scale,
+                            m.x,
+                            m.y};
+  still.insert(still.end(), layout.begin(), layout.end());
+  if (m.scale > 0 && picture.isNull()) {
+    std::vector<QRect> faces;
+    for (const KeyItem& item : items) {
+      const QRectF key = keyRect(item);
+      if (key.width() <= 0 || key.height() <= 0) continue;
+      faces.push_back(key.adjusted(-1, -1, 1, 1).toAlignedRect());
+    }
+    for (size_t k = 0, f = 0; k < items.size() && stillFirst; ++k) {
+      const QRectF key = keyRect(items[k]);
+      if (key.width() <= 0 || key.height() <= 0) continue;
+      ++f;  // faces[f..] are drawn after this key
+      const double reach = items[k].checked ? 2.5 : 0;
+      const QRect marks = key.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+      for (size_t later = f; later < faces.size() && stillFirst; ++later)
+        if (marks.intersects(faces[later])) stillFirst = false;
+    }
+  }
+  const bool layered = stillFirst && still_->Place(painter, area, drawn, still, drawStill);
+  if (!layered) drawBackdrop(painter);  // and each face just before its key's marks
+  const QColor text = ToQColor(textColor);
   const QColor checkFill(0x3C, 0x8C, 0xE6, 0x90);
   const QColor checkLine(0x3C, 0x8C, 0xE6);
   const QColor currentLine(0xFF, 0xC0, 0x30);
@@ -435,10 +493,10 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
     const KeyItem& item = items[k];
     const size_t index = indices[k];
     if (m.scale <= 0) break;
-    const QRectF key = MapRect(item.rect, m.scale, origin.x(), origin.y()).adjusted(1, 1, -1, -1);
+    const QRectF key = keyRect(item);
     if (key.width() <= 0 || key.height() <= 0) continue;
     const double radius = std::min(4.0, key.height() / 6);
-    if (picture.isNull()) {
+    if (picture.isNull() && !layered) {
       painter.setPen(QPen(outline, 1));
       painter.setBrush(face);
       painter.drawRoundedRect(key, radius, radius);

@@ -20,8 +20,9 @@
 //
 // Every operation may be called from any thread; the state is kept under the control's lock and
 // drawn on the UI thread. A change of lights draws again only the keys whose shown light changed;
-// setting the same lights again draws nothing. Operations by key code change every item with that code; an
-// unknown code changes nothing.
+// setting the same lights again draws nothing. The background, picture and key faces are drawn
+// once and copied on later paints while they and what lies beneath the control stay the same.
+// Operations by key code change every item with that code; an unknown code changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,9 @@ struct KeyItem {
 
 namespace key_label {
 struct Kept;
+}
+namespace still_layer {
+class Layer;
 }
 
 class KeyboardCtrl : public MControlFont {
@@ -193,4 +197,6 @@ class KeyboardCtrl : public MControlFont {
   bool perKeyMode_ = false;
   // The picture and the label fits kept between paints (UI thread).
   std::unique_ptr<key_label::Kept> kept_;
+  // The background, picture and key faces kept between paints (UI thread).
+  std::unique_ptr<still_layer::Layer> still_;
 };

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -475,5 +476,43 @@ TEST_F(KeyFuncControlTest, RowsThatDoNotFitScrollAndACheckComesIntoView) {
     chooser->SetItemCheckByItemData(9, 0, 0);
     Driver::RunFor(5);
     EXPECT_TRUE(window.RenderToPng(std::string(wanted) + "/key-func-control.png"));
+  }
+}
+
+// The key faces are kept between paints and copied; whatever part is painted again and whatever
+// lies beneath it, the picture comes out exactly as one drawn afresh (a pixmap keeps no layer).
+TEST_F(KeyboardCtrlTest, AKeptPictureMatchesOneDrawnAfresh) {
+  const QRect all(0, 0, kViewRect.Width(), kViewRect.Height());
+  auto afresh = [&](const QRect& blue = QRect()) {
+    QPixmap pixmap(all.size());
+    pixmap.fill(Qt::darkGray);
+    QPainter painter(&pixmap);
+    painter.fillRect(blue, Qt::blue);
+    painter.setRenderHint(QPainter::Antialiasing);
+    view->Paint(painter, all);
+    painter.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  QImage shown(all.size(), QImage::Format_RGB32);
+  // As a window repaints a part: what lies beneath first, then the control clipped to the part.
+  auto paint = [&](const QRect& part, const QColor& beneath) {
+    QPainter painter(&shown);
+    painter.fillRect(part, beneath);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(part);
+    view->Paint(painter, all);
+  };
+  const QRect keyA(60, 0, 65, 55), keyB(125, 0, 60, 55);
+  view->SetKeyCheck(kB, true);
+  view->SetKeyDisabled(kWide, true);
+  for (int mode : {20, 102, 101}) {
+    view->SetKeyboardCtrlMode(mode);
+    paint(all, Qt::darkGray);
+    EXPECT_EQ(shown, afresh()) << mode;
+    view->SetCustomModeColor(kA, 0x00FF00 + static_cast<std::uint32_t>(mode));
+    paint(keyA, Qt::darkGray);
+    EXPECT_EQ(shown, afresh()) << mode << ": a key's light";
+    paint(keyB, Qt::blue);  // something else beneath it now
+    EXPECT_EQ(shown, afresh(keyB)) << mode << ": over what lies beneath";
   }
 }
