@@ -1,6 +1,7 @@
 // Skin images and colours: paths under the skin folder, N-state slices, ARGB to Qt colours.
 #include <QColor>
 #include <QHash>
+#include <chrono>
 #include <mutex>
 
 #include "zuvi/internal.h"
@@ -30,15 +31,27 @@ std::wstring NormaliseSkinPath(const std::wstring& file) {
 }
 
 QImage LoadSkinImage(const std::wstring& file) {
+  // A file that is not there is looked for again only a while later: a control painted on every
+  // change must not probe the disk for every image format each time.
+  constexpr auto kLookAgain = std::chrono::seconds(2);
   static std::mutex lock;
   static QHash<QString, QImage> cache;
+  static QHash<QString, std::chrono::steady_clock::time_point> missing;  // when last looked for
   if (file.empty()) return {};
   QString path = ToQString(NormaliseSkinPath(file));
   std::lock_guard guard(lock);
   auto it = cache.find(path);
   if (it != cache.end()) return *it;
+  const auto now = std::chrono::steady_clock::now();
+  auto looked = missing.find(path);
+  if (looked != missing.end() && now - *looked < kLookAgain) return {};
   QImage image(path);
-  if (!image.isNull()) cache.insert(path, image);  // a missing file may still appear
+  if (image.isNull()) {
+    missing.insert(path, now);
+  } else {
+    missing.remove(path);
+    cache.insert(path, image);
+  }
   return image;
 }
 
