@@ -302,19 +302,26 @@ void CustomLightMode::OnInput(const MouseInput& input) {
 void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
   // Only the keys that reach into the part drawn now (a few keys whose colours changed) are drawn.
   const QRect drawn = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : area;
-  std::vector<CustomLightItem> items;
-  std::vector<size_t> indices;  // of `items` in items_
+  struct Key {
+    size_t index;  // in items_
+    RECT rect;
+    QColor light;
+    bool checked;
+    QString name;
+  };
+  std::vector<Key> keys;
   std::wstring image;
   ARGB textColor;
   Mapping m;
   {
     std::lock_guard guard(lock_);
     m = MappingFor(area.width(), area.height());
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (drawn.intersects(KeyArea(items_[i].rect, m).translated(area.topLeft()))) {
-        items.push_back(items_[i]);
-        indices.push_back(i);
-      }
+    keys.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const CustomLightItem& item = items_[i];
+      if (drawn.intersects(KeyArea(item.rect, m).translated(area.topLeft())))
+        keys.push_back({i, item.rect, FrameColor(item.frame), item.checked, kept_->Text(i, item.name)});
+    }
     if (kept_->labels.size() != items_.size()) kept_->labels.resize(items_.size());
     image = keyboardImage_;
     textColor = textColor_;
@@ -324,26 +331,25 @@ void CustomLightMode::Paint(QPainter& painter, const QRect& area) {
   if (m.scale > 0 && !picture.isNull())
     painter.drawImage(QRectF(origin.x(), origin.y(), area.width() - 2 * m.x, area.height() - 2 * m.y),
                       picture);
-  const QColor outline(0x8A, 0x90, 0x99);
-  const QColor checkLine(0x3C, 0x8C, 0xE6);
-  for (size_t k = 0; k < items.size(); ++k) {
-    const CustomLightItem& item = items[k];
-    const size_t index = indices[k];
+  const QPen outline(QColor(0x8A, 0x90, 0x99), 1);
+  const QPen checkLine(QColor(0x3C, 0x8C, 0xE6), 2.5);
+  const QColor darkText(0x10, 0x10, 0x10), lightText = ToQColor(textColor);
+  for (const Key& item : keys) {
     if (m.scale <= 0) break;
     const QRectF key(origin.x() + item.rect.left * m.scale + 1, origin.y() + item.rect.top * m.scale + 1,
                      item.rect.Width() * m.scale - 2, item.rect.Height() * m.scale - 2);
     if (key.width() <= 0 || key.height() <= 0) continue;
     const double radius = std::min(4.0, key.height() / 6);
-    const QColor light = FrameColor(item.frame);
-    painter.setPen(item.checked ? QPen(checkLine, 2.5) : QPen(outline, 1));
+    const QColor& light = item.light;
+    painter.setPen(item.checked ? checkLine : outline);
     painter.setBrush(light);
     painter.drawRoundedRect(key, radius, radius);
-    if (!item.name.empty() && picture.isNull()) {
+    if (!item.name.isEmpty() && picture.isNull()) {
       // Dark text on bright keys, light text on dark ones, centred as on the other key pictures.
       const bool bright = light.red() * 299 + light.green() * 587 + light.blue() * 114 > 128000;
-      painter.setPen(bright ? QColor(0x10, 0x10, 0x10) : ToQColor(textColor));
-      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(item.name),
-                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
+      painter.setPen(bright ? darkText : lightText);
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), item.name,
+                       std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[item.index]);
     }
   }
   if (!IsEffectivelyEnabled()) painter.fillRect(area, QColor(0, 0, 0, 0x60));

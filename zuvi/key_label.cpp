@@ -69,19 +69,33 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
     // Even the smallest size leaves a word too wide: it breaks between letters rather than lose
     // its end.
     if (!Fits(font, box, flags, text)) flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    fit = Fit{text, box.size(), largest, font, flags, nullptr, 0, 0, 0, 0};
+    fit = Fit{text, box.size(), largest, font, flags, nullptr, {}, 0, 0, 0, 0};
   }
-  painter.setFont(fit.font);
-  // The lines are kept for one resolution (a picture taken of the window may have another).
+  // The lines are kept for one resolution (a picture taken of the window may have another). The
+  // glyphs carry their font: the painter's is set only to lay them out.
   const QPaintDevice* device = painter.device();
   const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
   if (!fit.lines || fit.dpiX != dpiX || fit.dpiY != dpiY) {
+    painter.setFont(fit.font);
     LayOut(fit, box, painter);
+    fit.runs.clear();
     fit.dpiX = dpiX;
     fit.dpiY = dpiY;
   }
   if (text.isEmpty() || !fit.lines) return;
   const qreal top = (box.height() - fit.height) / 2;
+  if (fit.runs.empty()) {
+    for (int i = 0; i < fit.lines->lineCount(); ++i) {
+      const QTextLine line = fit.lines->lineAt(i);
+      const QPointF at((box.width() - line.horizontalAdvance()) / 2, top);
+      for (QGlyphRun run : line.glyphRuns()) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions) position += at;
+        run.setPositions(positions);
+        fit.runs.push_back(std::move(run));
+      }
+    }
+  }
   // Lines that spill over the box are cut at its edges.
   const bool clip =
       !box.contains(QRectF(box.x() + (box.width() - fit.width) / 2, box.y() + top, fit.width, fit.height));
@@ -89,10 +103,7 @@ void Paint(QPainter& painter, const QRectF& box, const QString& text, int larges
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
   }
-  for (int i = 0; i < fit.lines->lineCount(); ++i) {
-    const QTextLine line = fit.lines->lineAt(i);
-    line.draw(&painter, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2, box.y() + top));
-  }
+  for (const QGlyphRun& run : fit.runs) painter.drawGlyphRun(box.topLeft(), run);
   if (clip) painter.restore();
 }
 
@@ -103,6 +114,16 @@ const QImage& Kept::Picture(const std::wstring& file) {
     looked_ = true;
   }
   return picture_;
+}
+
+QString Kept::Text(size_t index, const std::wstring& text) {
+  if (texts_.size() <= index) texts_.resize(index + 1);
+  auto& [source, converted] = texts_[index];
+  if (source != text) {
+    source = text;
+    converted = zuvi_internal::ToQString(text);
+  }
+  return converted;
 }
 
 }  // namespace key_label

@@ -533,7 +533,7 @@ void KeyboardCtrl::Paint(QPainter& painter, const QRect& area) {
       QColor pen = light && light->lightness() > 150 ? QColor(0x20, 0x20, 0x20) : text;
       if (item.disabledMark) pen.setAlpha(0x80);
       painter.setPen(pen);
-      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), ToQString(*label),
+      key_label::Paint(painter, key.adjusted(2, 0, -2, 0), kept_->Text(index, *label),
                        std::clamp(static_cast<int>(key.height() * 0.3), 7, 14), kept_->labels[index]);
     }
   }

@@ -80,19 +80,23 @@ TEST(KeyLabel, KeptLinesDrawExactlyAsDrawText) {
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
     key_label::Fit fit;
-    for (int pass = 0; pass < 2; ++pass) {  // the second pass draws from the kept lines
+    // The later passes draw from the kept lines, the last inside a widget's place in its window.
+    for (int pass = 0; pass < 3; ++pass) {
       const QColor face = pass ? QColor(0x20, 0x80, 0xE0) : QColor(0x16, 0x18, 0x1C);
-      QImage kept(120, 100, QImage::Format_ARGB32_Premultiplied), expected = kept;
+      const QPoint place = pass == 2 ? QPoint(310, 110) : QPoint();
+      QImage kept(430, 210, QImage::Format_ARGB32_Premultiplied), expected = kept;
       kept.fill(face);
       expected.fill(face);
       {
         QPainter painter(&kept);
+        painter.translate(place);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(pass ? Qt::black : Qt::white);
         key_label::Paint(painter, c.box, text, 14, fit);
       }
       {
         QPainter painter(&expected);
+        painter.translate(place);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(pass ? Qt::black : Qt::white);
         painter.setFont(fit.font);
