@@ -14,6 +14,9 @@ namespace {
 
 // The view's own animation step; the window ticks faster.
 constexpr std::int64_t kAnimationStepMs = 40;
+// The least time between two drawn frames: a worker updating the view faster (the live preview)
+// has its frames drawn at most 20 times a second.
+constexpr std::int64_t kDrawStepMs = 50;
 // The effect every key runs under LoadColorFulEffect: any id other than 0, 1 and 7 sweeps.
 constexpr int kSweepEffect = 2;
 constexpr int kMaxSpeed = 100;
@@ -209,11 +212,12 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
   const std::vector<light_effect::Frame> frames = light_effect::Frames(keys, still ? 0 : nowMs, speed);
   const RECT control = GetRect();
   std::vector<RECT> areas;
+  bool wake = false;
   {
     std::lock_guard guard(lock_);
     if (generation != generation_) return;  // the layout was reloaded meanwhile
     // The view's own animation waits a whole step after any update, so a page whose worker
-    // updates the view on every pass (the live preview) draws each frame once, the one it sends.
+    // updates the view on every pass (the live preview) animates it with the frames it sends.
     lastTick_ = nowMs;
     const Mapping m = MappingFor(control.Width(), control.Height());
     for (size_t i = 0; i < items_.size() && i < frames.size(); ++i) {
@@ -225,8 +229,22 @@ void CustomLightMode::UpdateLightEffect(std::int64_t nowMs) {
       }
       item.frame = frames[i];
     }
-    if (!areas.empty()) ++redraws_;
+    if (!areas.empty()) {
+      ++redraws_;
+      // A frame that comes less than a draw step after the last drawn one waits for the tick that
+      // ends the step; a newer frame meanwhile is drawn in its place.
+      if (lastDrawn_ != INT64_MIN && nowMs >= lastDrawn_ && nowMs - lastDrawn_ < kDrawStepMs) {
+        wake = waiting_.empty() && !moving_;
+        waiting_.insert(waiting_.end(), areas.begin(), areas.end());
+        areas.clear();
+      } else {
+        lastDrawn_ = nowMs;
+        areas.insert(areas.end(), waiting_.begin(), waiting_.end());
+        waiting_.clear();
+      }
+    }
   }
+  if (wake) WakeMTimer();
   RepaintAreas(areas);
 }
 
@@ -242,18 +260,29 @@ void CustomLightMode::SetClock(std::function<std::int64_t()> nowMs) {
 
 bool CustomLightMode::WantsMTimer() const {
   std::lock_guard guard(lock_);
-  return stale_ || moving_;
+  return stale_ || moving_ || !waiting_.empty();
 }
 
 void CustomLightMode::OnMTimer() {
-  if (!IsEffectivelyVisible()) return;
+  const bool visible = IsEffectivelyVisible();
   std::function<std::int64_t()> clock;
   {
     std::lock_guard guard(lock_);
+    // A hidden view is drawn whole when it shows again.
+    if (!visible) waiting_.clear();
     clock = clock_;
   }
-  if (!clock) return;
+  if (!visible || !clock) return;
   const std::int64_t now = clock();
+  std::vector<RECT> due;
+  {
+    std::lock_guard guard(lock_);
+    if (!waiting_.empty() && (now < lastDrawn_ || now - lastDrawn_ >= kDrawStepMs)) {
+      due.swap(waiting_);
+      lastDrawn_ = now;
+    }
+  }
+  RepaintAreas(due);
   {
     std::lock_guard guard(lock_);
     if (lastTick_ != INT64_MIN && now - lastTick_ < kAnimationStepMs && now >= lastTick_) return;

@@ -1,11 +1,12 @@
 // CustomLightMode: the keyboard picture of the custom light editors and of the settings page. Each
 // key item carries its working state (check, colour 0x00BBGGRR, effect, colour type, type value)
 // and the frame it shows now; the view animates the frames from the window's clock and draws
-// them, and GetKeyItems reports the same frames, so a preview sends exactly what is shown.
+// them, and GetKeyItems reports the same frames, so a preview sends the animation that is shown.
 //
 // Operations named "Check..." change the checked items only. A click on a key toggles its check
 // and redraws; it reports nothing. A new animation frame draws again only the keys whose shown
-// colour changed; a still picture costs no drawing and takes no animation ticks until something
+// colour changed, at most one frame every 50 ms (a faster worker's frames wait for the step, the
+// newest drawn); a still picture costs no drawing and takes no animation ticks until something
 // that could change it does (a colour, an effect, a selection, the layout, the speed). Every operation may be
 // called from any thread: the state is kept under the control's lock, which is held only to copy or update
 // it.
@@ -134,8 +135,10 @@ class CustomLightMode : public MControlFont {
   int redraws_ = 0;
   std::function<std::int64_t()> clock_;
   std::int64_t lastTick_ = INT64_MIN;
-  bool stale_ = true;    // something changed since the frames were last worked out
-  bool moving_ = false;  // the frames worked out last change with the clock
+  std::int64_t lastDrawn_ = INT64_MIN;  // when a frame was last handed to drawing
+  std::vector<RECT> waiting_;           // the keys of a frame that waits for its draw step
+  bool stale_ = true;                   // something changed since the frames were last worked out
+  bool moving_ = false;                 // the frames worked out last change with the clock
   // The picture and the label fits kept between paints (UI thread).
   std::unique_ptr<key_label::Kept> kept_;
 };

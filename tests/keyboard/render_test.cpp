@@ -1,20 +1,20 @@
 // Each page of the keyboard window rendered as the user sees it, headless. The pictures go to a
 // temporary folder, or to $KELVANE_RENDER_DIR when it is set (to look at them).
-#include <QEvent>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
-#include <QWidget>
 
 #include "common/lang_text.h"
 #include "frame_support.h"
 #include "keyboard/LightPageIds.h"
+#include "tests/support/paint_probe.h"
 #include "zuvi/custom_light_mode.h"
 #include "zuvi/keyboard_ctrl.h"
 #include "zuvi/tab.h"
 
 namespace kb_test {
 namespace {
+
+using testing_support::OnScreen;
+using testing_support::PaintCounter;
 
 TEST_F(FrameTest, EveryPageRendersToAPicture) {
   const char* wanted = std::getenv("KELVANE_RENDER_DIR");
@@ -138,31 +138,9 @@ TEST_F(FrameTest, NoChineseTabCaptionLeavesACharacterAloneOnALine) {
   }
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-  ~PaintCounter() override { widget_->removeEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-
- private:
-  QWidget* widget_;
-};
-
 void ShowTabAndSettle(KeyboardDlg& dlg, int tab) {
   ShowTab(dlg, tab);
   zuvi_testing::Driver::RunFor(20);
-}
-
-// What the screen shows of a top-level widget.
-QImage OnScreen(QWidget* widget) {
-  return QGuiApplication::primaryScreen()->grabWindow(widget->window()->winId()).toImage();
 }
 
 // Keys drawn again one by one as their lights change leave the screen exactly as a drawing of the

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/paint_probe.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zuvi/recording_dialog.h"
 #include "zuvi/testing/driver.h"
@@ -184,6 +185,40 @@ TEST_F(CustomLightModeTest, AStillPictureTakesNoTicksUntilAChangeCouldMoveIt) {
   view->SetKeyInfo(kA, 1, 0x00FF00, 0, 0);
   EXPECT_TRUE(Driver::RunUntil(resting, 5000));
   EXPECT_EQ(Item(view->GetKeyItems(), kA).frame.color, 0x00FF00u) << "the last change was shown";
+}
+
+// A worker sending frames faster than the view draws them (the live preview) has at most one frame
+// drawn per draw step; the newest waits for the step's end and the screen shows it exactly as a
+// whole drawing would.
+TEST_F(CustomLightModeTest, AFasterWorkersFramesAreDrawnAtMostOncePerStepTheNewestLast) {
+  std::atomic<std::int64_t> clock{100000};
+  view->SetClock([&] { return clock.load(); });
+  view->ResetAllItemCheck(true);
+  view->SetKeyLightMode(2);  // every key sweeps
+  view->ResetAllItemCheck(false);
+  view->SetSpeed(100);
+  window.SetMTimer(10);
+  window.ShowWindow(SW_SHOW);
+  Driver::RunFor(20);
+  testing_support::PaintCounter counter(view->GetWidget());
+  const int redraws = view->Redraws();
+  for (int pass = 0; pass < 12; ++pass) {
+    view->UpdateLightEffect(clock += 25);
+    Driver::RunFor(5);
+  }
+  EXPECT_EQ(view->Redraws(), redraws + 12) << "every frame changed the keys";
+  EXPECT_GE(counter.paints, 3);
+  EXPECT_LE(counter.paints, 7) << "two frames a step were drawn";
+
+  view->UpdateLightEffect(clock += 25);
+  const std::uint32_t newest = Item(view->GetKeyItems(), kA).frame.color;
+  clock += 30;  // the step ends; the view's own animation is a step away still
+  Driver::RunFor(30);
+  EXPECT_EQ(Item(view->GetKeyItems(), kA).frame.color, newest);
+  const QImage shown = testing_support::OnScreen(view->GetWidget());
+  view->UpdateControl();
+  Driver::RunFor(20);
+  EXPECT_EQ(testing_support::OnScreen(view->GetWidget()), shown) << "the newest frame was not drawn";
 }
 
 TEST_F(CustomLightModeTest, AWorkerEditsTheViewWhileTheUiThreadDrawsAndAnimates) {
