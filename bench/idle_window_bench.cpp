@@ -15,8 +15,8 @@
 //
 // Pages: the still ones (key assignment, macros, lighting with steady colours read back, screen,
 // custom mode, music in silence, settings) and the animating ones (lighting reading back colours
-// that change every pass, the custom effect editor's live preview of every key sweeping, music
-// with a test tone).
+// that change every pass, the custom effect editor's live preview of a new scheme with every key
+// sweeping, music with a test tone).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -156,7 +156,12 @@ void BM_Idle(benchmark::State& state, const Page& page, bool hidden) {
     state.SkipWithError("the page's tab could not be shown");
     return;
   }
-  // The effect editor previews every key running the sweep, which moves each key every pass.
+  // The effect editor previews a new scheme with every key running the sweep, which moves each
+  // key every pass.
+  if (page.feed == Feed::kSweep && dlg.OnNewCustomLight() != 1) {
+    state.SkipWithError("no scheme could be made to edit");
+    return;
+  }
   if (page.feed == Feed::kSweep)
     if (CustomLightMode* editor = dlg.GetCustomLightView(kb_ids::kCustomLightView)) {
       editor->ResetAllItemCheck(true);
