@@ -15,8 +15,8 @@ namespace {
 // The view's own animation step; the window ticks faster.
 constexpr std::int64_t kAnimationStepMs = 40;
 // The least time between two drawn frames: a worker updating the view faster (the live preview)
-// has its frames drawn at most 20 times a second.
-constexpr std::int64_t kDrawStepMs = 50;
+// has its frames drawn about 16 times a second.
+constexpr std::int64_t kDrawStepMs = 60;
 // The effect every key runs under LoadColorFulEffect: any id other than 0, 1 and 7 sweeps.
 constexpr int kSweepEffect = 2;
 constexpr int kMaxSpeed = 100;

@@ -5,7 +5,7 @@
 //
 // Operations named "Check..." change the checked items only. A click on a key toggles its check
 // and redraws; it reports nothing. A new animation frame draws again only the keys whose shown
-// colour changed, at most one frame every 50 ms (a faster worker's frames wait for the step, the
+// colour changed, at most one frame every 60 ms (a faster worker's frames wait for the step, the
 // newest drawn); a still picture costs no drawing and takes no animation ticks until something
 // that could change it does (a colour, an effect, a selection, the layout, the speed). Every operation may be
 // called from any thread: the state is kept under the control's lock, which is held only to copy or update

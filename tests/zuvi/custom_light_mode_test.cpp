@@ -208,12 +208,15 @@ TEST_F(CustomLightModeTest, AFasterWorkersFramesAreDrawnAtMostOncePerStepTheNewe
   }
   EXPECT_EQ(view->Redraws(), redraws + 12) << "every frame changed the keys";
   EXPECT_GE(counter.paints, 3);
-  EXPECT_LE(counter.paints, 7) << "two frames a step were drawn";
+  EXPECT_LE(counter.paints, 6) << "more than one frame a step was drawn";
 
-  view->UpdateLightEffect(clock += 25);
+  view->UpdateLightEffect(clock += 100);  // drawn at once
+  Driver::RunFor(5);
+  view->UpdateLightEffect(clock += 25);  // waits for the step
   const std::uint32_t newest = Item(view->GetKeyItems(), kA).frame.color;
-  clock += 30;  // the step ends; the view's own animation is a step away still
-  Driver::RunFor(30);
+  clock += 35;  // the step ends; the view's own animation is not due yet
+  const int paints = counter.paints;
+  EXPECT_TRUE(Driver::RunUntil([&] { return counter.paints > paints; }, 5000));
   EXPECT_EQ(Item(view->GetKeyItems(), kA).frame.color, newest);
   const QImage shown = testing_support::OnScreen(view->GetWidget());
   view->UpdateControl();
