@@ -43,9 +43,8 @@ struct Fit {
 // `fit` is this key's kept fit, measured again when made for another text, box size or size.
 void Paint(QPainter& painter, const QRectF& box, const QString& text, int largest, Fit& fit);
 
-// What a key picture keeps between paints (UI thread): each key's label fit, and its keyboard
-// picture, looked for once per file name (a skin file is looked up on disk every time it is
-// missing, which a picture drawn on every change cannot afford).
+// What a key picture keeps between paints (UI thread): each key's label fit and text, and its
+// keyboard picture, looked up once per file name rather than on every paint.
 struct Kept {
   std::vector<Fit> labels;
   const QImage& Picture(const std::wstring& file);
